@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The adapter to the computer-algebra engine. Everything outside the
+// engine_*.cpp files works through these functions and never sees the
+// engine's own types or its text parser.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calc/value.hpp"
+
+namespace morvanta::engine {
+
+// --- building values -------------------------------------------------------
+
+// A plain symbol without assumptions. Any name of the notation is allowed;
+// names that the engine reserves are kept apart internally.
+Expr symbol(const std::string& name);
+Expr integer(const mpz_class& i);
+// An IEEE double entered exactly (all 53 bits kept).
+Expr real(double d);
+
+Expr add(const Expr& a, const Expr& b);
+Expr sub(const Expr& a, const Expr& b);
+Expr mul(const Expr& a, const Expr& b);
+Expr div(const Expr& a, const Expr& b);
+Expr pow(const Expr& a, const Expr& b);
+Expr neg(const Expr& a);
+Expr equation(const Expr& left, const Expr& right);
+
+// The engine's constants and mathematical functions under the notation's
+// names (`pi`, `E`, `I`, `oo`, `zoo`, `nan`; `sin`, `log`, `LambertW`, ...).
+// Only names in this one table can be reached from field text.
+std::optional<Expr> constant(const std::string& name);
+bool isFunction(const std::string& name);
+// Calls a function of the table; throws EngineError on unsuitable arguments.
+Expr call(const std::string& name, const std::vector<Expr>& args);
+// Names of the table, for documentation and tests.
+std::vector<std::string> functionNames();
+std::vector<std::string> constantNames();
+
+// --- printing ----------------------------------------------------------------
+
+// The notation's plain-text form: reading it back gives the same value.
+std::string print(const Expr& e);
+
+// --- questions about values --------------------------------------------------
+
+bool isSymbol(const Expr& e);
+bool equal(const Expr& a, const Expr& b);  // structural equality after evaluation
+// Whether the value is a number (no free symbols), finite or not.
+bool isNumber(const Expr& e);
+
+// --- operations --------------------------------------------------------------
+
+// Numerical value at 15 significant digits; real and imaginary parts below the
+// precision relative to the value's size are dropped.
+Expr numeric(const Expr& e);
+
+Expr derivative(const Expr& f, const Expr& x);
+// Antiderivative without added constant; unevaluated integral if none found.
+Expr integral(const Expr& f, const Expr& x);
+// Definite integral; bounds may be infinite.
+Expr integral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper);
+// Sum over the integers lower..upper, both included; upper may be infinite.
+Expr sum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper);
+
+// A simpler equivalent form, if one is found within a small time budget.
+Expr simplify(const Expr& e);
+
+// Solutions of one equation for one unknown: every complex solution found.
+std::vector<Expr> solve(const Expr& equation, const Expr& unknown);
+
+// Solutions of a system. A system linear in the unknowns gives a mapping
+// (unique or parametric solution; free unknowns are left out), or an empty
+// list when inconsistent. Any other system gives a list of tuples, one value
+// per unknown in the given order.
+struct SystemSolution {
+  bool isMapping = false;
+  std::vector<std::pair<Expr, Expr>> mapping;   // unknown -> value
+  std::vector<std::vector<Expr>> tuples;        // one value per unknown
+};
+SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector<Expr>& unknowns);
+
+// --- process-wide guards ------------------------------------------------------
+
+// While alive, SIGINT interrupts the running engine operation (which then
+// throws Interrupted) instead of ending the program.
+class InterruptScope {
+ public:
+  InterruptScope();
+  ~InterruptScope();
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+};
+
+// Sends everything the engine might print to nowhere. Call once at program
+// start, before the report streams are set up by isolateReportStreams().
+void silenceEngine();
+
+}  // namespace morvanta::engine

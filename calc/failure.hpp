@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace morvanta {
+
+// Every way a calculation can fail. The kind is named in the failure report.
+class Failure : public std::runtime_error {
+ public:
+  Failure(std::string kind, const std::string& message)
+      : std::runtime_error(message), kind_(std::move(kind)) {}
+  const std::string& kind() const { return kind_; }
+
+ private:
+  std::string kind_;
+};
+
+// Text that does not follow the notation. Column counts characters from 1.
+class ReadError : public Failure {
+ public:
+  ReadError(const std::string& message, std::string text, std::size_t column)
+      : Failure("ReadError", message), text_(std::move(text)), column_(column) {}
+  ReadError(const std::string& kind, const std::string& message, std::string text, std::size_t column)
+      : Failure(kind, message), text_(std::move(text)), column_(column) {}
+  const std::string& text() const { return text_; }
+  std::size_t column() const { return column_; }
+
+ private:
+  std::string text_;
+  std::size_t column_;
+};
+
+// A name that the environment does not know (also a reading failure).
+class NameError : public ReadError {
+ public:
+  NameError(const std::string& message, std::string text, std::size_t column)
+      : ReadError("NameError", message, std::move(text), column) {}
+};
+
+// Plain-number arithmetic that has no result (division by zero) or whose
+// result would exceed the documented size bounds.
+class ArithmeticError : public ReadError {
+ public:
+  ArithmeticError(const std::string& message, std::string text, std::size_t column)
+      : ReadError("ArithmeticError", message, std::move(text), column) {}
+};
+
+// A reading bound (length, nesting, number size) was exceeded.
+class LimitError : public ReadError {
+ public:
+  LimitError(const std::string& message, std::string text, std::size_t column)
+      : ReadError("LimitError", message, std::move(text), column) {}
+};
+
+// A substitution statement of the wrong form or with mismatched counts.
+class SubstitutionError : public Failure {
+ public:
+  explicit SubstitutionError(const std::string& message) : Failure("SubstitutionError", message) {}
+};
+
+// The engine refused an operation or failed inside it.
+class EngineError : public Failure {
+ public:
+  explicit EngineError(const std::string& message) : Failure("EngineError", message) {}
+};
+
+// The user interrupted the calculation (Ctrl+C).
+class Interrupted : public Failure {
+ public:
+  Interrupted() : Failure("Interrupted", "the calculation was interrupted") {}
+};
+
+// Something the program cannot do (yet) with the given input.
+class NotSupported : public Failure {
+ public:
+  explicit NotSupported(const std::string& message) : Failure("NotSupported", message) {}
+};
+
+// The failure report written to standard error: kind, message and, for a
+// reading failure, the text with a caret under the failing column.
+std::string failureReport(const Failure& f);
+
+}  // namespace morvanta
