@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/tool_window.hpp"
+
+#include <QLineEdit>
+
+#include "calc/calculations.hpp"
+#include "ui/form_layout.hpp"
+#include "ui/press_button.hpp"
+
+namespace morvanta {
+
+namespace {
+
+constexpr int kWidth = 500;
+constexpr int kHeight = 190;
+
+// What tells the three kinds apart. The differentiation window has no range
+// and so neither its label nor EditBox5.
+struct ToolKindText {
+  const char* window;
+  const char* title;
+  const char* formulaLabel;
+  const char* variableLabel;
+  const char* rangeLabel;  // nullptr: no range field
+  const char* button;
+  void (*calculation)(Session&, const ToolForm&);
+};
+
+const ToolKindText& textsOf(ToolKind kind) {
+  static const ToolKindText differentiation{"Diffwin",        "微分ツール",  "微分する式:", "微分する変数：",
+                                            nullptr,          "Differentiate", &Calculation};
+  static const ToolKindText integration{"Intewin",       "積分ツール", "積分する式:",     "積分する変数：",
+                                        "積分範囲：", "Integrate",  &Calculation_Inte};
+  static const ToolKindText series{"Serwin",         "級数計算ツール", "総和を求める級数の一般項:",
+                                   "整数を表す変数：", "変数の範囲：",     "Calculate",
+                                   &CalculationS};
+  switch (kind) {
+    case ToolKind::Differentiation: return differentiation;
+    case ToolKind::Integration: return integration;
+    case ToolKind::Series: return series;
+  }
+  return differentiation;
+}
+
+}  // namespace
+
+ToolWindow::ToolWindow(Session& session, ToolKind kind) : session_(session), kind_(kind) {
+  const ToolKindText& texts = textsOf(kind);
+  const ToolForm defaults = ToolForm::defaults(kind);
+
+  setAttribute(Qt::WA_DeleteOnClose);
+  setObjectName(texts.window);
+  setWindowTitle(texts.title);
+  resize(kWidth, kHeight);
+
+  placeLabel(this, "Label1", texts.formulaLabel, 5, 10);
+  EditBox1 = placeEntry(this, "EditBox1", defaults.EditBox1, 5, 40, 75);
+  placeLabel(this, "Label3", "変数および定数：", 5, 80);
+  EditBox3 = placeEntry(this, "EditBox3", defaults.EditBox3, 100, 80, 36);
+  placeLabel(this, "Label4", texts.variableLabel, 5, 110);
+  EditBox4 = placeEntry(this, "EditBox4", defaults.EditBox4, 100, 110, 36);
+  if (texts.rangeLabel) {
+    placeLabel(this, "Label5", texts.rangeLabel, 5, 140);
+    EditBox5 = placeEntry(this, "EditBox5", defaults.EditBox5, 100, 140, 36);
+  }
+  auto* button = placeButton(this, "CalculationButton", texts.button, 350, 100, 15, 3);
+  connect(button, &PressButton::primaryPressed, this, &ToolWindow::calculate);
+}
+
+void ToolWindow::calculate() {
+  ToolForm form;
+  form.EditBox1 = EditBox1->text().toStdString();
+  form.EditBox3 = EditBox3->text().toStdString();
+  form.EditBox4 = EditBox4->text().toStdString();
+  if (EditBox5) form.EditBox5 = EditBox5->text().toStdString();
+  const auto calculation = textsOf(kind_).calculation;
+  session_.run([&](Session& s) { calculation(s, form); });
+}
+
+}  // namespace morvanta
