@@ -96,8 +96,4 @@ class InterruptScope {
   InterruptScope& operator=(const InterruptScope&) = delete;
 };
 
-// Sends everything the engine might print to nowhere. Call once at program
-// start, before the report streams are set up by isolateReportStreams().
-void silenceEngine();
-
 }  // namespace morvanta::engine

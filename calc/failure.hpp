@@ -27,6 +27,11 @@ class ReadError : public Failure {
       : Failure(kind, message), text_(std::move(text)), column_(column) {}
   const std::string& text() const { return text_; }
   std::size_t column() const { return column_; }
+  // Makes the failure refer to a larger text that holds the read one at offset.
+  void relocate(std::string whole, std::size_t offset) {
+    text_ = std::move(whole);
+    column_ += offset;
+  }
 
  private:
   std::string text_;

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Numerical values, simplification, derivatives, integrals and sums.
+
+#include <mpfr.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+
+#include "calc/engine_giac.hpp"
+#include "calc/failure.hpp"
+
+namespace morvanta::engine {
+namespace {
+
+using detail::ctx;
+using detail::G;
+using detail::guarded;
+using detail::wrap;
+using giac::gen;
+
+gen seq(std::initializer_list<gen> v) {
+  giac::vecteur w;
+  for (const auto& x : v) w.push_back(x);
+  return gen(w, giac::_SEQ__VECT);
+}
+
+double magnitude(const gen& g) {
+  if (g.type == giac::_REAL) return std::fabs(mpfr_get_d(g._REALptr->inf, MPFR_RNDN));
+  if (g.type == giac::_DOUBLE_) return std::fabs(g._DOUBLE_val);
+  if (g.type == giac::_INT_) return std::fabs(double(g.val));
+  return -1;
+}
+
+// Drops a real or imaginary part that is noise: below the working precision
+// relative to the other part.
+gen cleanComplex(const gen& g) {
+  if (g.type == giac::_CPLX) {
+    gen re = *g._CPLXptr, im = *(g._CPLXptr + 1);
+    double r = magnitude(re), i = magnitude(im);
+    if (r >= 0 && i >= 0) {
+      if (i <= 1e-14 * r) return re;
+      if (r <= 1e-14 * i) return giac::operator_times(im, giac::cst_i, ctx());
+    }
+    return g;
+  }
+  if (g.type == giac::_VECT) {
+    giac::vecteur v;
+    for (const auto& x : *g._VECTptr) v.push_back(cleanComplex(x));
+    return gen(v, g.subtype);
+  }
+  if (g.type == giac::_SYMB) return giac::symbolic(g._SYMBptr->sommet, cleanComplex(g._SYMBptr->feuille));
+  return g;
+}
+
+bool containsOp(const gen& g, const giac::unary_function_ptr& op) {
+  if (g.type == giac::_SYMB) return g._SYMBptr->sommet == op || containsOp(g._SYMBptr->feuille, op);
+  if (g.type == giac::_VECT)
+    for (const auto& x : *g._VECTptr)
+      if (containsOp(x, op)) return true;
+  return false;
+}
+
+// Numerical value, arguments first: the engine evaluates some closed forms
+// (asin of a LambertW expression) only from numerical arguments.
+gen numericTree(const gen& g) {
+  if (g.type == giac::_SYMB) {
+    gen args = numericTree(g._SYMBptr->feuille);
+    return giac::evalf(giac::symbolic(g._SYMBptr->sommet, args), 1, ctx());
+  }
+  if (g.type == giac::_VECT) {
+    giac::vecteur v;
+    for (const auto& x : *g._VECTptr) v.push_back(numericTree(x));
+    return gen(v, g.subtype);
+  }
+  return giac::evalf(g, 1, ctx());
+}
+
+std::size_t printedSize(const gen& g) {
+  try {
+    return print(wrap(g)).size();
+  } catch (const Failure&) {
+    return std::size_t(-1);
+  }
+}
+
+}  // namespace
+
+Expr numeric(const Expr& e) {
+  return wrap(guarded([&] {
+    gen r = giac::evalf(G(e), 1, ctx());
+    if (containsOp(r, *giac::at_LambertW) || giac::is_undef(r) || r.type == giac::_SYMB) {
+      gen b = numericTree(G(e));
+      if (!giac::is_undef(b)) r = b;
+    }
+    return cleanComplex(r);
+  }));
+}
+
+Expr simplify(const Expr& e) {
+  const gen& g = G(e);
+  if (g.type != giac::_SYMB) return e;
+  gen best = g;
+  std::size_t bestSize = printedSize(g);
+  auto consider = [&](const std::function<gen()>& f) {
+    try {
+      gen c = f();
+      if (c.type == giac::_STRNG || giac::is_undef(c)) return;
+      std::size_t s = printedSize(c);
+      if (s < bestSize) {
+        best = c;
+        bestSize = s;
+      }
+    } catch (const std::exception&) {
+      giac::ctrl_c = giac::interrupted = false;
+    }
+  };
+  consider([&] { return giac::ratnormal(g, ctx()); });
+  if (bestSize > 12) consider([&] { return giac::normal(g, ctx()); });
+  return wrap(best);
+}
+
+Expr derivative(const Expr& f, const Expr& x) {
+  if (!isSymbol(x)) throw EngineError("the variable of differentiation must be a symbol, not " + print(x));
+  Expr d = wrap(guarded([&] { return giac::derive(G(f), G(x), ctx()); }));
+  return simplify(d);
+}
+
+Expr integral(const Expr& f, const Expr& x) {
+  if (!isSymbol(x)) throw EngineError("the variable of integration must be a symbol, not " + print(x));
+  Expr r = wrap(guarded([&] { return giac::_integrate(seq({G(f), G(x)}), ctx()); }));
+  return simplify(r);
+}
+
+Expr integral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper) {
+  if (!isSymbol(x)) throw EngineError("the variable of integration must be a symbol, not " + print(x));
+  Expr r = wrap(guarded([&] { return giac::_integrate(seq({G(f), G(x), G(lower), G(upper)}), ctx()); }));
+  return simplify(r);
+}
+
+Expr sum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper) {
+  if (!isSymbol(k)) throw EngineError("the summation index must be a symbol, not " + print(k));
+  Expr r = wrap(guarded([&] { return giac::_sum(seq({G(term), G(k), G(lower), G(upper)}), ctx()); }));
+  return simplify(r);
+}
+
+}  // namespace morvanta::engine

@@ -1,0 +1,287 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Building engine values: context, symbols, numbers, arithmetic, the table of
+// functions and constants that field text may name, and the guards around
+// every engine call.
+
+#include <mpfr.h>
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <streambuf>
+
+#include "calc/engine_giac.hpp"
+#include "calc/failure.hpp"
+
+namespace morvanta::engine {
+namespace detail {
+namespace {
+
+// Engine identifiers of user symbols carry this prefix, so that a user's `pi`,
+// `i` or `undef` never meets the engine's constants of the same name.
+const std::string kSymbolPrefix = "v_";
+
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+std::atomic<bool> interruptRequested{false};
+
+}  // namespace
+
+giac::context* ctx() {
+  static giac::context* const c = [] {
+    giac::threads = 1;             // interrupting a multi-threaded Gröbner basis can crash
+    giac::threads_allowed = false;
+    auto* c = new giac::context();
+    static NullBuffer nullBuffer;
+    static std::ostream nullStream(&nullBuffer);
+    giac::logptr(&nullStream, c);  // warnings such as "Unable to isolate ..."
+    giac::decimal_digits(20, c);   // numerical values as 67-bit MPFR numbers
+    giac::complex_mode(false, c);
+    return c;
+  }();
+  return c;
+}
+
+Expr wrap(const giac::gen& g) { return Expr(std::make_shared<const giac::gen>(g)); }
+
+void rethrowAsFailure(const std::exception& e) {
+  bool interrupted = interruptRequested.exchange(false) || giac::ctrl_c || giac::interrupted;
+  giac::ctrl_c = giac::interrupted = false;
+  if (interrupted) throw Interrupted();
+  std::string msg = e.what();
+  while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+  if (msg.rfind("Error: ", 0) == 0) msg = msg.substr(7);
+  throw EngineError(msg.empty() ? "the engine failed" : msg);
+}
+
+void checkResult(const giac::gen& g) {
+  if (interruptRequested.exchange(false) || giac::ctrl_c || giac::interrupted) {
+    giac::ctrl_c = giac::interrupted = false;
+    throw Interrupted();
+  }
+  if (g.type == giac::_STRNG) throw EngineError(*g._STRNGptr);
+  if (g.is_symb_of_sommet(giac::at_throw)) throw EngineError("the engine failed");
+}
+
+giac::gen evaluate(const giac::gen& g) {
+  return guarded([&] { return giac::eval(g, 1, ctx()); });
+}
+
+std::optional<std::string> userName(const giac::gen& idnt) {
+  if (idnt.type != giac::_IDNT) return std::nullopt;
+  std::string n = idnt._IDNTptr->id_name;
+  if (n.rfind(kSymbolPrefix, 0) != 0) return std::nullopt;
+  return n.substr(kSymbolPrefix.size());
+}
+
+namespace {
+
+using giac::gen;
+
+gen seq(const std::vector<gen>& v) {
+  giac::vecteur w;
+  for (const auto& x : v) w.push_back(x);
+  return gen(w, giac::_SEQ__VECT);
+}
+
+struct FunctionEntry {
+  const giac::unary_function_ptr* const* op;  // the engine function it names (for printing)
+  std::size_t minArgs, maxArgs;
+  std::function<gen(const std::vector<gen>&)> apply;
+};
+
+// One engine function applied to its arguments, as a sequence when there are several.
+std::function<gen(const std::vector<gen>&)> direct(const giac::unary_function_ptr* const* op) {
+  return [op](const std::vector<gen>& a) { return (**op)(a.size() == 1 ? a[0] : seq(a), ctx()); };
+}
+
+FunctionEntry plain(const giac::unary_function_ptr* const* op, std::size_t minArgs = 1,
+                    std::size_t maxArgs = 1) {
+  return {op, minArgs, maxArgs, direct(op)};
+}
+
+// The mathematical functions that field text can name, under the notation's
+// names. Nothing here reads or writes files, runs commands, evaluates text or
+// changes the engine's settings.
+const std::map<std::string, FunctionEntry>& functionTable() {
+  static const std::map<std::string, FunctionEntry> table = [] {
+    std::map<std::string, FunctionEntry> t;
+    t["exp"] = plain(&giac::at_exp);
+    t["log"] = {&giac::at_ln, 1, 2, [](const std::vector<gen>& a) {
+                  gen l = (*giac::at_ln)(a[0], ctx());
+                  if (a.size() == 1) return l;
+                  return giac::rdiv(l, (*giac::at_ln)(a[1], ctx()), ctx());
+                }};
+    t["sqrt"] = plain(&giac::at_sqrt);
+    t["sin"] = plain(&giac::at_sin);
+    t["cos"] = plain(&giac::at_cos);
+    t["tan"] = plain(&giac::at_tan);
+    t["cot"] = plain(&giac::at_cot);
+    t["sec"] = plain(&giac::at_sec);
+    t["csc"] = plain(&giac::at_csc);
+    t["asin"] = plain(&giac::at_asin);
+    t["acos"] = plain(&giac::at_acos);
+    t["atan"] = plain(&giac::at_atan);
+    t["acot"] = plain(&giac::at_acot);
+    t["sinh"] = plain(&giac::at_sinh);
+    t["cosh"] = plain(&giac::at_cosh);
+    t["tanh"] = plain(&giac::at_tanh);
+    t["asinh"] = plain(&giac::at_asinh);
+    t["acosh"] = plain(&giac::at_acosh);
+    t["atanh"] = plain(&giac::at_atanh);
+    t["Abs"] = plain(&giac::at_abs);
+    t["sign"] = plain(&giac::at_sign);
+    t["floor"] = plain(&giac::at_floor);
+    t["ceiling"] = plain(&giac::at_ceil);
+    t["re"] = plain(&giac::at_re);
+    t["im"] = plain(&giac::at_im);
+    t["arg"] = plain(&giac::at_arg);
+    t["conjugate"] = plain(&giac::at_conj);
+    t["factorial"] = plain(&giac::at_factorial);
+    t["binomial"] = plain(&giac::at_comb, 2, 2);
+    t["gamma"] = plain(&giac::at_Gamma);
+    t["zeta"] = plain(&giac::at_Zeta);
+    t["polygamma"] = {&giac::at_Psi, 2, 2, [](const std::vector<gen>& a) {
+                        return (*giac::at_Psi)(seq({a[1], a[0]}), ctx());
+                      }};
+    t["erf"] = plain(&giac::at_erf);
+    t["erfc"] = plain(&giac::at_erfc);
+    t["Ei"] = plain(&giac::at_Ei);
+    t["Si"] = plain(&giac::at_Si);
+    t["Ci"] = plain(&giac::at_Ci);
+    t["LambertW"] = plain(&giac::at_LambertW, 1, 2);
+    t["Min"] = plain(&giac::at_min, 1, 64);
+    t["Max"] = plain(&giac::at_max, 1, 64);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+std::optional<std::string> notationName(const giac::unary_function_ptr& f) {
+  for (const auto& [name, entry] : functionTable())
+    if (**entry.op == f) return name;
+  return std::nullopt;
+}
+
+}  // namespace detail
+
+using namespace detail;
+using giac::gen;
+
+Expr symbol(const std::string& name) { return wrap(gen(giac::identificateur("v_" + name))); }
+
+Expr integer(const mpz_class& i) {
+  if (i.fits_sint_p()) return wrap(gen(static_cast<int>(i.get_si())));
+  return wrap(gen(*reinterpret_cast<const mpz_t*>(i.get_mpz_t())));
+}
+
+Expr real(double d) {
+  ctx();
+  mpfr_t m;
+  mpfr_init2(m, 67);
+  mpfr_set_d(m, d, MPFR_RNDN);
+  gen g{giac::real_object(m)};
+  mpfr_clear(m);
+  return wrap(g);
+}
+
+Expr add(const Expr& a, const Expr& b) { return wrap(guarded([&] { return giac::operator_plus(G(a), G(b), ctx()); })); }
+Expr sub(const Expr& a, const Expr& b) { return wrap(guarded([&] { return giac::operator_minus(G(a), G(b), ctx()); })); }
+Expr mul(const Expr& a, const Expr& b) { return wrap(guarded([&] { return giac::operator_times(G(a), G(b), ctx()); })); }
+Expr div(const Expr& a, const Expr& b) { return wrap(guarded([&] { return giac::rdiv(G(a), G(b), ctx()); })); }
+Expr pow(const Expr& a, const Expr& b) { return wrap(guarded([&] { return giac::pow(G(a), G(b), ctx()); })); }
+Expr neg(const Expr& a) { return wrap(guarded([&] { return -G(a); })); }
+
+Expr equation(const Expr& left, const Expr& right) {
+  return wrap(giac::symbolic(giac::at_equal, seq({G(left), G(right)})));
+}
+
+std::optional<Expr> constant(const std::string& name) {
+  ctx();
+  if (name == "pi") return wrap(giac::cst_pi);
+  if (name == "E") return wrap(giac::symbolic(giac::at_exp, gen(1)));
+  if (name == "I") return wrap(giac::cst_i);
+  if (name == "oo") return wrap(giac::plus_inf);
+  if (name == "zoo") return wrap(giac::unsigned_inf);
+  if (name == "nan") return wrap(giac::undef);
+  return std::nullopt;
+}
+
+std::vector<std::string> constantNames() { return {"pi", "E", "I", "oo", "zoo", "nan"}; }
+
+bool isFunction(const std::string& name) { return functionTable().count(name) != 0; }
+
+std::vector<std::string> functionNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, entry] : functionTable()) names.push_back(name);
+  return names;
+}
+
+Expr call(const std::string& name, const std::vector<Expr>& args) {
+  const auto& entry = functionTable().at(name);
+  if (args.size() < entry.minArgs || args.size() > entry.maxArgs) {
+    std::string want = entry.minArgs == entry.maxArgs ? std::to_string(entry.minArgs)
+                                                      : std::to_string(entry.minArgs) + " to " +
+                                                            std::to_string(entry.maxArgs);
+    throw EngineError(name + " takes " + want + " argument" + (entry.maxArgs == 1 ? "" : "s") + ", not " +
+                      std::to_string(args.size()));
+  }
+  std::vector<gen> a;
+  for (const auto& e : args) a.push_back(G(e));
+  return wrap(guarded([&] { return entry.apply(a); }));
+}
+
+bool isSymbol(const Expr& e) { return userName(G(e)).has_value(); }
+
+bool equal(const Expr& a, const Expr& b) { return G(a) == G(b); }
+
+bool isNumber(const Expr& e) {
+  std::function<bool(const gen&)> free = [&](const gen& g) -> bool {
+    if (g.type == giac::_IDNT) return userName(g).has_value();
+    if (g.type == giac::_SYMB) return free(g._SYMBptr->feuille);
+    if (g.type == giac::_VECT) {
+      for (const auto& x : *g._VECTptr)
+        if (free(x)) return true;
+    }
+    return false;
+  };
+  return !free(G(e));
+}
+
+// --- interruption -----------------------------------------------------------
+
+namespace {
+void onInterrupt(int) {
+  interruptRequested = true;
+  giac::ctrl_c = true;
+}
+using Handler = void (*)(int);
+Handler previousHandler = SIG_DFL;
+int scopeDepth = 0;
+}  // namespace
+
+InterruptScope::InterruptScope() {
+  if (scopeDepth++ == 0) {
+    interruptRequested = false;
+    giac::ctrl_c = giac::interrupted = false;
+    previousHandler = std::signal(SIGINT, onInterrupt);
+  }
+}
+
+InterruptScope::~InterruptScope() {
+  if (--scopeDepth == 0) {
+    std::signal(SIGINT, previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
+    interruptRequested = false;
+    giac::ctrl_c = giac::interrupted = false;
+  }
+}
+
+}  // namespace morvanta::engine

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Private to the engine adapter: included by the engine_*.cpp files only.
+// Giac's headers are heavy and define macros, so nothing else sees them.
+
+#include <giac/config.h>
+#include <giac/giac.h>
+#include <giac/static_extern.h>
+
+#include <optional>
+#include <string>
+
+#include "calc/engine.hpp"
+#include "calc/failure.hpp"
+
+namespace morvanta::engine::detail {
+
+// The one engine context of the process, set up on first use: one thread,
+// 20 decimal digits for numerical values, messages sent nowhere.
+giac::context* ctx();
+
+Expr wrap(const giac::gen& g);
+inline const giac::gen& G(const Expr& e) { return e.gen(); }
+
+// Runs an engine operation: engine exceptions become EngineError, an
+// interrupt becomes Interrupted, an error value returned by the engine
+// becomes EngineError.
+template <class F>
+giac::gen guarded(F&& f);
+void rethrowAsFailure(const std::exception& e);
+void checkResult(const giac::gen& g);
+
+template <class F>
+giac::gen guarded(F&& f) {
+  giac::gen r;
+  try {
+    r = f();
+  } catch (const Failure&) {
+    throw;
+  } catch (const std::exception& e) {
+    rethrowAsFailure(e);
+  }
+  checkResult(r);
+  return r;
+}
+
+// The user's name of an engine identifier created by symbol(), if it is one.
+std::optional<std::string> userName(const giac::gen& idnt);
+
+// The notation's name of an engine function, if the table has one.
+std::optional<std::string> notationName(const giac::unary_function_ptr& f);
+
+giac::gen evaluate(const giac::gen& g);
+
+}  // namespace morvanta::engine::detail

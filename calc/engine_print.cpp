@@ -1,0 +1,316 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Printing engine values in the notation, by walking the engine's tree:
+// `**` for powers, `log`, `E`, `I`, `oo`, rational coefficients as `pi**2/6`,
+// negative powers as division, positive terms first. Reading the printed text
+// back gives the same value.
+
+#include <mpfr.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "calc/engine_giac.hpp"
+#include "calc/failure.hpp"
+#include "calc/value.hpp"
+
+namespace morvanta::engine {
+namespace {
+
+using giac::gen;
+using detail::ctx;
+
+// Binding strength of the printed text's outermost operator.
+enum Level { kSum = 1, kProduct = 2, kUnary = 3, kPower = 4, kAtom = 5 };
+
+struct Text {
+  std::string s;
+  Level level;
+};
+
+Text print(const gen& g);
+
+std::string wrapped(const Text& t, Level needed) { return t.level < needed ? "(" + t.s + ")" : t.s; }
+
+bool isNumeric(const gen& g) {
+  return g.type == giac::_INT_ || g.type == giac::_ZINT || g.type == giac::_FRAC || g.type == giac::_REAL ||
+         g.type == giac::_DOUBLE_;
+}
+
+bool isNegativeNumber(const gen& g) {
+  switch (g.type) {
+    case giac::_INT_: return g.val < 0;
+    case giac::_ZINT: return mpz_sgn(*g._ZINTptr) < 0;
+    case giac::_DOUBLE_: return g._DOUBLE_val < 0;
+    case giac::_REAL: return mpfr_sgn(g._REALptr->inf) < 0;
+    case giac::_FRAC: return isNegativeNumber(g._FRACptr->num);
+    default: return false;
+  }
+}
+
+std::string mpfrText(mpfr_srcptr m) {
+  if (mpfr_nan_p(m)) return "nan";
+  if (mpfr_inf_p(m)) return mpfr_sgn(m) > 0 ? "oo" : "-oo";
+  char buf[64];
+  mpfr_snprintf(buf, sizeof buf, "%.15Rg", m);
+  std::string s = buf;
+  if (s.find_first_of(".e") == std::string::npos) s += ".0";
+  return s;
+}
+
+std::string doubleText(double d) { return floatText(d); }
+
+Text number(const gen& g) {
+  std::string s;
+  switch (g.type) {
+    case giac::_INT_:
+      if (g.subtype == giac::_INT_BOOLEAN) return {g.val ? "True" : "False", kAtom};
+      s = std::to_string(g.val);
+      break;
+    case giac::_ZINT: {
+      char* p = mpz_get_str(nullptr, 10, *g._ZINTptr);
+      s = p;
+      void (*freefunc)(void*, size_t);
+      mp_get_memory_functions(nullptr, nullptr, &freefunc);
+      freefunc(p, std::char_traits<char>::length(p) + 1);
+      break;
+    }
+    case giac::_DOUBLE_: s = doubleText(g._DOUBLE_val); break;
+    case giac::_REAL: s = mpfrText(g._REALptr->inf); break;
+    default: break;
+  }
+  return {s, s.rfind('-', 0) == 0 ? kUnary : kAtom};
+}
+
+gen negate(const gen& g) { return giac::operator_minus(gen(0), g, ctx()); }
+
+bool isNegativeTerm(const gen& g) {
+  if (isNegativeNumber(g)) return true;
+  if (g.is_symb_of_sommet(giac::at_neg)) return true;
+  if (g.is_symb_of_sommet(giac::at_prod)) {
+    const gen& f = g._SYMBptr->feuille;
+    if (f.type == giac::_VECT && !f._VECTptr->empty()) return isNegativeTerm(f._VECTptr->front());
+  }
+  if (g.type == giac::_CPLX) {
+    const gen& re = *g._CPLXptr;
+    const gen& im = *(g._CPLXptr + 1);
+    return giac::is_zero(re, ctx()) ? isNegativeNumber(im) : isNegativeNumber(re);
+  }
+  return false;
+}
+
+// The term with its leading sign removed.
+gen withoutSign(const gen& g) {
+  if (g.is_symb_of_sommet(giac::at_neg)) return g._SYMBptr->feuille;
+  if (g.is_symb_of_sommet(giac::at_prod)) {
+    giac::vecteur v = *g._SYMBptr->feuille._VECTptr;
+    v.front() = withoutSign(v.front());
+    if (giac::is_one(v.front())) v.erase(v.begin());
+    if (v.size() == 1) return v.front();
+    return giac::symbolic(giac::at_prod, gen(v, giac::_SEQ__VECT));
+  }
+  return negate(g);
+}
+
+std::vector<gen> args(const gen& feuille) {
+  if (feuille.type == giac::_VECT && feuille.subtype == giac::_SEQ__VECT)
+    return std::vector<gen>(feuille._VECTptr->begin(), feuille._VECTptr->end());
+  return {feuille};
+}
+
+void flatten(const gen& g, const giac::unary_function_ptr& op, std::vector<gen>& out) {
+  if (g.is_symb_of_sommet(op)) {
+    for (const auto& a : args(g._SYMBptr->feuille)) flatten(a, op, out);
+  } else {
+    out.push_back(g);
+  }
+}
+
+Text sum(const std::vector<gen>& terms) {
+  // Positive terms first, then the rest, each group in the engine's order.
+  std::vector<gen> ordered;
+  for (const auto& t : terms)
+    if (!isNegativeTerm(t)) ordered.push_back(t);
+  for (const auto& t : terms)
+    if (isNegativeTerm(t)) ordered.push_back(t);
+  std::string s;
+  for (std::size_t i = 0; i < ordered.size(); ++i) {
+    const gen& t = ordered[i];
+    if (i == 0) {
+      Text first = print(t);
+      s = wrapped(first, first.s.rfind('-', 0) == 0 ? kUnary : kProduct);
+    } else if (isNegativeTerm(t)) {
+      s += " - " + wrapped(print(withoutSign(t)), kProduct);
+    } else {
+      s += " + " + wrapped(print(t), kProduct);
+    }
+  }
+  return {s, ordered.size() > 1 ? kSum : kProduct};
+}
+
+std::string factorText(const gen& g) { return wrapped(print(g), kPower); }
+
+// Products: numeric coefficient first, factors with negative exponents and
+// inverses into one denominator.
+Text product(const gen& g) {
+  std::vector<gen> factors;
+  flatten(g, *giac::at_prod, factors);
+  bool negative = false;
+  gen coefNum(1), coefDen(1);
+  std::vector<gen> num, den;
+  for (gen f : factors) {
+    while (f.is_symb_of_sommet(giac::at_neg)) {
+      negative = !negative;
+      f = f._SYMBptr->feuille;
+    }
+    if (f.type == giac::_FRAC) {
+      coefNum = coefNum * f._FRACptr->num;
+      coefDen = coefDen * f._FRACptr->den;
+    } else if (isNumeric(f)) {
+      coefNum = coefNum * f;
+    } else if (f.is_symb_of_sommet(giac::at_inv)) {
+      den.push_back(f._SYMBptr->feuille);
+    } else if (f.is_symb_of_sommet(giac::at_pow) && isNegativeNumber(f._SYMBptr->feuille[1])) {
+      gen e = negate(f._SYMBptr->feuille[1]);
+      gen b = f._SYMBptr->feuille[0];
+      den.push_back(giac::is_one(e) ? b : giac::symbolic(giac::at_pow, gen(giac::makevecteur(b, e), giac::_SEQ__VECT)));
+    } else {
+      num.push_back(f);
+    }
+  }
+  if (isNegativeNumber(coefNum)) {
+    negative = !negative;
+    coefNum = negate(coefNum);
+  }
+  std::vector<std::string> numText;
+  if (!giac::is_one(coefNum) || num.empty()) numText.push_back(wrapped(print(coefNum), kPower));
+  for (const auto& f : num) numText.push_back(factorText(f));
+  std::string s = negative ? "-" : "";
+  for (std::size_t i = 0; i < numText.size(); ++i) s += (i ? "*" : "") + numText[i];
+  std::vector<std::string> denText;
+  if (!giac::is_one(coefDen)) denText.push_back(wrapped(print(coefDen), kPower));
+  for (const auto& f : den) denText.push_back(factorText(f));
+  if (denText.size() == 1) {
+    s += "/" + denText.front();
+  } else if (denText.size() > 1) {
+    s += "/(";
+    for (std::size_t i = 0; i < denText.size(); ++i) s += (i ? "*" : "") + denText[i];
+    s += ")";
+  }
+  bool single = numText.size() == 1 && denText.empty();
+  if (single) return {s, negative ? kUnary : kAtom};
+  return {s, kProduct};
+}
+
+Text power(const gen& base, const gen& e) {
+  if (e == gen(1) / gen(2)) return {"sqrt(" + print(base).s + ")", kAtom};
+  if (isNegativeNumber(e)) {
+    gen pos = negate(e);
+    gen d = giac::is_one(pos) ? base : giac::symbolic(giac::at_pow, gen(giac::makevecteur(base, pos), giac::_SEQ__VECT));
+    return {"1/" + factorText(d), kProduct};
+  }
+  Text b = print(base);
+  Text x = print(e);
+  std::string bs = b.level < kAtom || b.s.rfind('-', 0) == 0 ? "(" + b.s + ")" : b.s;
+  return {bs + "**" + wrapped(x, kPower), kPower};
+}
+
+Text complexNumber(const gen& g) {
+  gen re = *g._CPLXptr, im = *(g._CPLXptr + 1);
+  gen imag = giac::symbolic(giac::at_prod, gen(giac::makevecteur(im, giac::cst_i), giac::_SEQ__VECT));
+  if (giac::is_zero(re, ctx())) return print(imag);
+  return sum({re, imag});
+}
+
+std::string list(const std::vector<gen>& items, const char* open, const char* close) {
+  std::string s = open;
+  for (std::size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + print(items[i]).s;
+  if (items.size() == 1 && std::string(open) == "(") s += ",";
+  return s + close;
+}
+
+std::string functionName(const giac::unary_function_ptr& f) {
+  if (auto n = detail::notationName(f)) return *n;
+  return f.ptr()->s;
+}
+
+const char* infixName(const giac::unary_function_ptr& f) {
+  if (f == *giac::at_equal) return " = ";
+  if (f == *giac::at_superieur_strict) return " > ";
+  if (f == *giac::at_inferieur_strict) return " < ";
+  if (f == *giac::at_superieur_egal) return " >= ";
+  if (f == *giac::at_inferieur_egal) return " <= ";
+  if (f == *giac::at_different) return " != ";
+  if (f == *giac::at_same) return " == ";
+  return nullptr;
+}
+
+Text symbolicNode(const gen& g) {
+  const giac::unary_function_ptr& op = g._SYMBptr->sommet;
+  const gen& f = g._SYMBptr->feuille;
+  if (op == *giac::at_plus) {
+    std::vector<gen> terms;
+    flatten(g, *giac::at_plus, terms);
+    return sum(terms);
+  }
+  if (op == *giac::at_prod || op == *giac::at_inv) return product(op == *giac::at_inv ? giac::symbolic(giac::at_prod, gen(giac::makevecteur(1, g), giac::_SEQ__VECT)) : g);
+  if (op == *giac::at_neg) {
+    if (f.is_symb_of_sommet(giac::at_prod) || f.is_symb_of_sommet(giac::at_inv)) {
+      Text p = product(giac::symbolic(giac::at_prod, gen(giac::makevecteur(-1, f), giac::_SEQ__VECT)));
+      return p;
+    }
+    Text t = print(f);
+    return {"-" + wrapped(t, kPower), kUnary};
+  }
+  if (op == *giac::at_pow) return power(f[0], f[1]);
+  if (op == *giac::at_exp && giac::is_one(f)) return {"E", kAtom};
+  if (const char* infix = infixName(op)) {
+    std::vector<gen> a = args(f);
+    if (a.size() == 2) return {print(a[0]).s + infix + print(a[1]).s, kSum};
+  }
+  std::vector<gen> a = args(f);
+  if (op == *giac::at_Psi) {
+    // The engine's Psi(x, n) is polygamma(n, x); Psi(x) the digamma function.
+    if (a.size() == 1) a.insert(a.begin(), gen(0));
+    else std::swap(a[0], a[1]);
+  }
+  std::string s = functionName(op) + "(";
+  for (std::size_t i = 0; i < a.size(); ++i) s += (i ? ", " : "") + print(a[i]).s;
+  return {s + ")", kAtom};
+}
+
+Text print(const gen& g) {
+  switch (g.type) {
+    case giac::_INT_:
+    case giac::_ZINT:
+    case giac::_DOUBLE_:
+    case giac::_REAL: return number(g);
+    case giac::_FRAC: return product(g);
+    case giac::_CPLX: return complexNumber(g);
+    case giac::_IDNT: {
+      if (auto n = detail::userName(g)) return {*n, kAtom};
+      if (g == giac::cst_pi) return {"pi", kAtom};
+      if (g == giac::unsigned_inf) return {"zoo", kAtom};
+      if (g == giac::undef) return {"nan", kAtom};
+      std::string n = g._IDNTptr->id_name;
+      if (n == "infinity") return {"zoo", kAtom};
+      if (n == "euler_gamma") return {"EulerGamma", kAtom};
+      return {n, kAtom};
+    }
+    case giac::_VECT:
+      if (g.subtype == giac::_SEQ__VECT) return {list(args(g), "(", ")"), kAtom};
+      return {list(std::vector<gen>(g._VECTptr->begin(), g._VECTptr->end()), "[", "]"), kAtom};
+    case giac::_SYMB:
+      if (g == giac::plus_inf) return {"oo", kAtom};
+      if (g == giac::minus_inf) return {"-oo", kUnary};
+      return symbolicNode(g);
+    case giac::_STRNG: return {"\"" + *g._STRNGptr + "\"", kAtom};
+    default: throw EngineError("the engine returned a value that cannot be written");
+  }
+}
+
+}  // namespace
+
+std::string print(const Expr& e) { return print(e.gen()).s; }
+
+}  // namespace morvanta::engine

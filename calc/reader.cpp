@@ -1,0 +1,431 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The notation reader: a recursive-descent reader, one function per rule,
+// building values as it reads. Operators on two plain numbers are computed in
+// plain arithmetic at once; as soon as an operand is symbolic, the engine
+// builds the result.
+
+#include "calc/reader.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "calc/engine.hpp"
+#include "calc/failure.hpp"
+
+namespace morvanta {
+namespace {
+
+enum class Tok { Number, Name, Plus, Minus, Star, Slash, Power, LParen, RParen, Comma, End };
+
+struct Token {
+  Tok kind;
+  std::string text;
+  std::size_t column;  // 1-based, in characters
+};
+
+bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+class Lexer {
+ public:
+  explicit Lexer(const std::string& text) : text_(text) {}
+
+  Token next() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) advance(1);
+    std::size_t col = column_;
+    if (pos_ >= text_.size()) return {Tok::End, "", col};
+    char c = text_[pos_];
+    if (isDigit(c) || (c == '.' && pos_ + 1 < text_.size() && isDigit(text_[pos_ + 1]))) return number(col);
+    if (isNameStart(c)) {
+      std::size_t start = pos_;
+      while (pos_ < text_.size() && (isNameStart(text_[pos_]) || isDigit(text_[pos_]))) advance(1);
+      return {Tok::Name, text_.substr(start, pos_ - start), col};
+    }
+    switch (c) {
+      case '+': advance(1); return {Tok::Plus, "+", col};
+      case '-': advance(1); return {Tok::Minus, "-", col};
+      case '/': advance(1); return {Tok::Slash, "/", col};
+      case '(': advance(1); return {Tok::LParen, "(", col};
+      case ')': advance(1); return {Tok::RParen, ")", col};
+      case ',': advance(1); return {Tok::Comma, ",", col};
+      case '*':
+        if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '*') {
+          advance(2);
+          return {Tok::Power, "**", col};
+        }
+        advance(1);
+        return {Tok::Star, "*", col};
+      case '^': throw ReadError("'^' is not an operator: write powers with **", text_, col);
+      default: break;
+    }
+    throw ReadError("unexpected character '" + character() + "'", text_, col);
+  }
+
+ private:
+  // The whole UTF-8 character at the current position.
+  std::string character() const {
+    unsigned char c = text_[pos_];
+    std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return text_.substr(pos_, n);
+  }
+
+  void advance(std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes && pos_ < text_.size(); ++i) {
+      // Count a character at its first byte only.
+      if ((static_cast<unsigned char>(text_[pos_]) & 0xC0) != 0x80) ++column_;
+      ++pos_;
+    }
+    // Continuation bytes of a character already counted.
+    while (pos_ < text_.size() && (static_cast<unsigned char>(text_[pos_]) & 0xC0) == 0x80) ++pos_;
+  }
+
+  Token number(std::size_t col) {
+    std::size_t start = pos_;
+    while (pos_ < text_.size() && isDigit(text_[pos_])) advance(1);
+    bool decimal = false;
+    if (pos_ < text_.size() && text_[pos_] == '.') {
+      decimal = true;
+      advance(1);
+      while (pos_ < text_.size() && isDigit(text_[pos_])) advance(1);
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+      std::size_t p = pos_ + 1;
+      if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) ++p;
+      if (p < text_.size() && isDigit(text_[p])) {
+        decimal = true;
+        advance(p - pos_);
+        while (pos_ < text_.size() && isDigit(text_[pos_])) advance(1);
+      }
+    }
+    std::string s = text_.substr(start, pos_ - start);
+    return {Tok::Number, decimal ? s : s, col};
+  }
+
+  const std::string& text_;
+  std::size_t pos_ = 0;
+  std::size_t column_ = 1;
+};
+
+class Reader {
+ public:
+  Reader(const std::string& text, const Environment& env) : text_(text), env_(env), lexer_(text) {
+    tok_ = lexer_.next();
+  }
+
+  /// text: item (',' item)* [','] End
+  EngineValue text() {
+    if (tok_.kind == Tok::End) throw ReadError("the text is empty", text_, tok_.column);
+    EngineValue v = items(Tok::End);
+    if (tok_.kind != Tok::End) throw unexpected();
+    return v;
+  }
+
+ private:
+  /// items: sum (',' sum)* [','] -- a tuple as soon as there is a comma
+  EngineValue items(Tok closing) {
+    EngineValue first = sum();
+    if (tok_.kind != Tok::Comma) return first;
+    EngineValue::Tuple t{{first}};
+    while (tok_.kind == Tok::Comma) {
+      advance();
+      if (tok_.kind == closing) break;  // trailing comma
+      t.items.push_back(sum());
+    }
+    return t;
+  }
+
+  /// sum: product (('+' | '-') product)*
+  EngineValue sum() {
+    EngineValue v = product();
+    while (tok_.kind == Tok::Plus || tok_.kind == Tok::Minus) {
+      Token op = tok_;
+      advance();
+      EngineValue r = product();
+      v = binary(op, v, r);
+    }
+    return v;
+  }
+
+  /// product: unary (('*' | '/') unary)*
+  EngineValue product() {
+    EngineValue v = unary();
+    while (tok_.kind == Tok::Star || tok_.kind == Tok::Slash) {
+      Token op = tok_;
+      advance();
+      EngineValue r = unary();
+      v = binary(op, v, r);
+    }
+    return v;
+  }
+
+  /// unary: ('-' | '+') unary | power
+  EngineValue unary() {
+    if (tok_.kind == Tok::Minus || tok_.kind == Tok::Plus) {
+      Token op = tok_;
+      Depth d(*this, op);
+      advance();
+      EngineValue v = unary();
+      if (op.kind == Tok::Plus) return scalar(v, op);
+      return negate(v, op);
+    }
+    return power();
+  }
+
+  /// power: primary ['**' unary]   -- right-associative through unary
+  EngineValue power() {
+    EngineValue base = primary();
+    if (tok_.kind != Tok::Power) return base;
+    Token op = tok_;
+    Depth d(*this, op);
+    advance();
+    EngineValue exponent = unary();
+    return binary(op, base, exponent);
+  }
+
+  /// primary: Number | Name | Name '(' sum (',' sum)* ')' | '(' items ')'
+  EngineValue primary() {
+    Token t = tok_;
+    switch (t.kind) {
+      case Tok::Number: advance(); return numberValue(t);
+      case Tok::Name: {
+        advance();
+        if (tok_.kind == Tok::LParen) return callValue(t);
+        return nameValue(t);
+      }
+      case Tok::LParen: {
+        Depth d(*this, t);
+        advance();
+        if (tok_.kind == Tok::RParen) throw ReadError("empty parentheses", text_, tok_.column);
+        EngineValue v = items(Tok::RParen);
+        expect(Tok::RParen, "')'", t);
+        return v;
+      }
+      default: throw unexpected();
+    }
+  }
+
+  EngineValue numberValue(const Token& t) {
+    bool decimal = t.text.find_first_of(".eE") != std::string::npos;
+    if (!decimal) return mpz_class(t.text);
+    double d = 0;
+    auto res = std::from_chars(t.text.data(), t.text.data() + t.text.size(), d);
+    if (res.ec == std::errc::result_out_of_range) {
+      // Underflow to zero is harmless; overflow has no double.
+      if (t.text.find_first_of("eE") != std::string::npos &&
+          t.text.find("e-") == std::string::npos && t.text.find("E-") == std::string::npos)
+        throw LimitError("the number " + t.text + " is too large for a floating-point number", text_, t.column);
+      d = 0.0;
+    }
+    return d;
+  }
+
+  EngineValue nameValue(const Token& t) {
+    if (env_.bindings) {
+      auto it = env_.bindings->find(t.text);
+      if (it != env_.bindings->end()) return it->second;
+    }
+    if (auto s = env_.symbols.find(t.text)) return *s;
+    if (auto c = engine::constant(t.text)) return *c;
+    if (engine::isFunction(t.text))
+      throw NameError("'" + t.text + "' is a function: call it with its arguments, as in " + t.text + "(x)", text_,
+                      t.column);
+    throw NameError(unknownNameMessage(t.text), text_, t.column);
+  }
+
+  EngineValue callValue(const Token& name) {
+    bool shadowed = (env_.bindings && env_.bindings->count(name.text)) || env_.symbols.find(name.text);
+    if (shadowed)
+      throw NameError("'" + name.text + "' is a declared name, not a function", text_, name.column);
+    if (!engine::isFunction(name.text)) {
+      if (engine::constant(name.text))
+        throw NameError("'" + name.text + "' is a constant, not a function", text_, name.column);
+      throw NameError(unknownNameMessage(name.text), text_, name.column);
+    }
+    Depth d(*this, name);
+    advance();  // '('
+    std::vector<Expr> args;
+    if (tok_.kind == Tok::RParen) throw ReadError(name.text + " needs arguments", text_, tok_.column);
+    while (true) {
+      Token at = tok_;
+      EngineValue a = sum();
+      args.push_back(scalarExpr(a, at));
+      if (tok_.kind != Tok::Comma) break;
+      advance();
+    }
+    expect(Tok::RParen, "')'", name);
+    return engine::call(name.text, args);
+  }
+
+  static std::string unknownNameMessage(const std::string& n) {
+    if (n == "ln") return "unknown name 'ln': the natural logarithm is log";
+    if (n == "e") return "unknown name 'e': declare it, or write E for the base of the natural logarithm";
+    if (n == "i" || n == "j") return "unknown name '" + n + "': declare it, or write I for the imaginary unit";
+    if (n == "inf" || n == "infinity") return "unknown name '" + n + "': infinity is oo";
+    return "unknown name '" + n + "': declare it in the variables and constants field";
+  }
+
+  // --- arithmetic -------------------------------------------------------------
+
+  EngineValue scalar(const EngineValue& v, const Token& at) {
+    if (v.isTuple()) throw ReadError("a tuple cannot be used with '" + at.text + "'", text_, at.column);
+    return v;
+  }
+
+  Expr scalarExpr(const EngineValue& v, const Token& at) {
+    if (v.isTuple())
+      throw ReadError("a tuple cannot be a function argument: one value per argument", text_, at.column);
+    return toExpr(v);
+  }
+
+  EngineValue negate(const EngineValue& v, const Token& op) {
+    scalar(v, op);
+    if (v.isInteger()) return mpz_class(-v.integer());
+    if (v.isFloat()) return -v.real();
+    return engine::neg(v.expr());
+  }
+
+  EngineValue binary(const Token& op, const EngineValue& a, const EngineValue& b) {
+    scalar(a, op);
+    scalar(b, op);
+    if (a.isPlainNumber() && b.isPlainNumber()) {
+      if (auto r = plain(op, a, b)) return *r;
+    }
+    Expr x = toExpr(a), y = toExpr(b);
+    switch (op.kind) {
+      case Tok::Plus: return engine::add(x, y);
+      case Tok::Minus: return engine::sub(x, y);
+      case Tok::Star: return engine::mul(x, y);
+      case Tok::Slash: return engine::div(x, y);
+      default: return engine::pow(x, y);
+    }
+  }
+
+  static double toDouble(const EngineValue& v) { return v.isFloat() ? v.real() : v.integer().get_d(); }
+
+  void checkDigits(const mpz_class& r, const Token& op) {
+    if (mpz_sizeinbase(r.get_mpz_t(), 10) > kMaxIntegerDigits)
+      throw LimitError("the result has more than " + std::to_string(kMaxIntegerDigits) + " digits", text_,
+                       op.column);
+  }
+
+  double checkedFloat(double r, const EngineValue& a, const EngineValue& b, const Token& op) {
+    if (std::isinf(r) && std::isfinite(toDouble(a)) && std::isfinite(toDouble(b)))
+      throw ArithmeticError("floating-point overflow", text_, op.column);
+    return r;
+  }
+
+  // Plain-number arithmetic. Returns nothing where only the engine has the
+  // answer (a negative float to a fractional power is complex).
+  std::optional<EngineValue> plain(const Token& op, const EngineValue& a, const EngineValue& b) {
+    bool ints = a.isInteger() && b.isInteger();
+    switch (op.kind) {
+      case Tok::Plus:
+      case Tok::Minus:
+      case Tok::Star:
+        if (ints) {
+          mpz_class r = op.kind == Tok::Plus    ? mpz_class(a.integer() + b.integer())
+                        : op.kind == Tok::Minus ? mpz_class(a.integer() - b.integer())
+                                                : mpz_class(a.integer() * b.integer());
+          checkDigits(r, op);
+          return EngineValue(r);
+        } else {
+          double x = toDouble(a), y = toDouble(b);
+          double r = op.kind == Tok::Plus ? x + y : op.kind == Tok::Minus ? x - y : x * y;
+          return EngineValue(checkedFloat(r, a, b, op));
+        }
+      case Tok::Slash: {
+        bool zero = b.isInteger() ? b.integer() == 0 : b.real() == 0.0;
+        if (zero) throw ArithmeticError("division by zero", text_, op.column);
+        if (ints) {
+          // Exact quotient rounded once, also for integers beyond a double.
+          mpq_class q(a.integer(), b.integer());
+          q.canonicalize();
+          return EngineValue(checkedFloat(q.get_d(), a, b, op));
+        }
+        return EngineValue(checkedFloat(toDouble(a) / toDouble(b), a, b, op));
+      }
+      default: break;
+    }
+    // Power.
+    if (ints) {
+      const mpz_class& base = a.integer();
+      const mpz_class& e = b.integer();
+      if (e >= 0) {
+        if (base == 0 || base == 1) return EngineValue(e == 0 ? mpz_class(1) : base);
+        if (base == -1) return EngineValue(mpz_class(e % 2 == 0 ? 1 : -1));
+        double digits = e.get_d() * std::log10(std::fabs(base.get_d()));
+        if (!e.fits_ulong_p() || digits > double(kMaxIntegerDigits))
+          throw LimitError("the result would have more than " + std::to_string(kMaxIntegerDigits) + " digits",
+                           text_, op.column);
+        mpz_class r;
+        mpz_pow_ui(r.get_mpz_t(), base.get_mpz_t(), e.get_ui());
+        return EngineValue(r);
+      }
+      if (base == 0) throw ArithmeticError("zero raised to a negative power", text_, op.column);
+      return EngineValue(checkedFloat(std::pow(base.get_d(), e.get_d()), a, b, op));
+    }
+    double x = toDouble(a), y = toDouble(b);
+    if (x == 0.0 && y < 0) throw ArithmeticError("zero raised to a negative power", text_, op.column);
+    if (x < 0 && std::isfinite(y) && y != std::floor(y)) return std::nullopt;
+    return EngineValue(checkedFloat(std::pow(x, y), a, b, op));
+  }
+
+  // --- tokens and nesting -----------------------------------------------------
+
+  void advance() { tok_ = lexer_.next(); }
+
+  void expect(Tok kind, const char* what, const Token& opener) {
+    if (tok_.kind != kind) {
+      if (tok_.kind == Tok::End)
+        throw ReadError(std::string("missing ") + what + " for the '" + opener.text + "' at column " +
+                            std::to_string(opener.column),
+                        text_, tok_.column);
+      throw unexpected(std::string("expected ") + what);
+    }
+    advance();
+  }
+
+  ReadError unexpected(const std::string& wanted = "") {
+    std::string got = tok_.kind == Tok::End ? "the end of the text" : "'" + tok_.text + "'";
+    std::string msg = wanted.empty() ? "unexpected " + got : wanted + ", got " + got;
+    if (tok_.kind == Tok::Name || tok_.kind == Tok::Number || tok_.kind == Tok::LParen)
+      msg += " (is an operator such as * missing?)";
+    return ReadError(msg, text_, tok_.column);
+  }
+
+  // Bounds the reader's recursion: every bracket, call, sign and power nests.
+  struct Depth {
+    Depth(Reader& r, const Token& at) : r_(r) {
+      if (++r_.depth_ > kMaxNesting)
+        throw LimitError("nested more than " + std::to_string(kMaxNesting) + " levels deep", r_.text_, at.column);
+    }
+    ~Depth() { --r_.depth_; }
+    Reader& r_;
+  };
+
+  const std::string& text_;
+  const Environment& env_;
+  Lexer lexer_;
+  Token tok_;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+EngineValue ReadExpression(const std::string& text, const Environment& env) {
+  if (text.size() > kMaxTextLength)
+    throw LimitError("the text is longer than " + std::to_string(kMaxTextLength) + " characters", text,
+                     kMaxTextLength + 1);
+  Reader reader(text, env);
+  return reader.text();
+}
+
+std::vector<EngineValue> ReadUnknownsList(const std::string& text, const Environment& env) {
+  EngineValue v = ReadExpression(text, env);
+  if (text.find(',') == std::string::npos) return {v};
+  if (!v.isTuple()) throw ReadError("a list of unknowns separated by commas is expected", text, 1);
+  return v.tuple().items;
+}
+
+}  // namespace morvanta

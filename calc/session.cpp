@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "calc/session.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+#include <new>
+#include <streambuf>
+
+#include "calc/engine.hpp"
+#include "calc/failure.hpp"
+
+namespace morvanta {
+namespace {
+
+// An output buffer on a file descriptor of our own.
+class FdBuffer : public std::streambuf {
+ public:
+  explicit FdBuffer(int fd) : fd_(fd) { setp(buf_, buf_ + sizeof buf_); }
+  ~FdBuffer() override { sync(); }
+
+ protected:
+  int overflow(int c) override {
+    if (sync() != 0) return traits_type::eof();
+    if (c != traits_type::eof()) {
+      *pptr() = static_cast<char>(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    const char* p = pbase();
+    while (p < pptr()) {
+      ssize_t n = ::write(fd_, p, pptr() - p);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        setp(buf_, buf_ + sizeof buf_);
+        return -1;
+      }
+      p += n;
+    }
+    setp(buf_, buf_ + sizeof buf_);
+    return 0;
+  }
+
+ private:
+  int fd_;
+  char buf_[4096];
+};
+
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+}  // namespace
+
+Session::Session(std::ostream& report, std::ostream& failures) : report_(report), failures_(failures) {}
+
+bool Session::run(const std::function<void(Session&)>& calculation) {
+  engine::InterruptScope interrupts;
+  try {
+    calculation(*this);
+    return true;
+  } catch (const Failure& f) {
+    failures_ << failureReport(f) << std::flush;
+  } catch (const std::bad_alloc&) {
+    failures_ << failureReport(EngineError("out of memory")) << std::flush;
+  } catch (const std::exception& e) {
+    failures_ << failureReport(EngineError(e.what())) << std::flush;
+  }
+  return false;
+}
+
+StandardStreams isolateStandardStreams() {
+  std::cout.flush();
+  std::cerr.flush();
+  int reportFd = ::dup(STDOUT_FILENO);
+  int failureFd = ::dup(STDERR_FILENO);
+  // Whatever else writes to standard output (the engine does) goes nowhere.
+  int devnull = ::open("/dev/null", O_WRONLY);
+  if (devnull >= 0) {
+    ::dup2(devnull, STDOUT_FILENO);
+    ::close(devnull);
+  }
+  static FdBuffer reportBuffer(reportFd < 0 ? STDOUT_FILENO : reportFd);
+  static FdBuffer failureBuffer(failureFd < 0 ? STDERR_FILENO : failureFd);
+  static NullBuffer nowhere;
+  static std::ostream report(&reportBuffer);
+  static std::ostream failures(&failureBuffer);
+  std::cout.rdbuf(&nowhere);
+  std::cerr.rdbuf(&nowhere);
+  std::clog.rdbuf(&nowhere);
+  return {report, failures};
+}
+
+}  // namespace morvanta
