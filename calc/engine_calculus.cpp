@@ -126,18 +126,6 @@ Expr derivative(const Expr& f, const Expr& x) {
   return simplify(d);
 }
 
-Expr integral(const Expr& f, const Expr& x) {
-  if (!isSymbol(x)) throw EngineError("the variable of integration must be a symbol, not " + print(x));
-  Expr r = wrap(guarded([&] { return giac::_integrate(seq({G(f), G(x)}), ctx()); }));
-  return simplify(r);
-}
-
-Expr integral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper) {
-  if (!isSymbol(x)) throw EngineError("the variable of integration must be a symbol, not " + print(x));
-  Expr r = wrap(guarded([&] { return giac::_integrate(seq({G(f), G(x), G(lower), G(upper)}), ctx()); }));
-  return simplify(r);
-}
-
 Expr sum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper) {
   if (!isSymbol(k)) throw EngineError("the summation index must be a symbol, not " + print(k));
   Expr r = wrap(guarded([&] { return giac::_sum(seq({G(term), G(k), G(lower), G(upper)}), ctx()); }));

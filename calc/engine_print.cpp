@@ -112,8 +112,10 @@ gen withoutSign(const gen& g) {
   return negate(g);
 }
 
+// The arguments of an operator. The engine sometimes stores them as a plain
+// vector instead of a sequence (after substitutions), so both count.
 std::vector<gen> args(const gen& feuille) {
-  if (feuille.type == giac::_VECT && feuille.subtype == giac::_SEQ__VECT)
+  if (feuille.type == giac::_VECT)
     return std::vector<gen>(feuille._VECTptr->begin(), feuille._VECTptr->end());
   return {feuille};
 }
@@ -163,7 +165,11 @@ Text product(const gen& g) {
       negative = !negative;
       f = f._SYMBptr->feuille;
     }
-    if (f.type == giac::_FRAC) {
+    if (f.type == giac::_CPLX && giac::is_zero(*f._CPLXptr, ctx())) {
+      // A purely imaginary coefficient: its size joins the coefficient, I the factors.
+      coefNum = coefNum * *(f._CPLXptr + 1);
+      num.insert(num.begin(), gen(giac::identificateur("I")));
+    } else if (f.type == giac::_FRAC) {
       coefNum = coefNum * f._FRACptr->num;
       coefDen = coefDen * f._FRACptr->den;
     } else if (isNumeric(f)) {
@@ -215,11 +221,18 @@ Text power(const gen& base, const gen& e) {
   return {bs + "**" + wrapped(x, kPower), kPower};
 }
 
+// Real part first, then the imaginary part: -1 + 2*I.
 Text complexNumber(const gen& g) {
   gen re = *g._CPLXptr, im = *(g._CPLXptr + 1);
-  gen imag = giac::symbolic(giac::at_prod, gen(giac::makevecteur(im, giac::cst_i), giac::_SEQ__VECT));
-  if (giac::is_zero(re, ctx())) return print(imag);
-  return sum({re, imag});
+  // The unit as a plain name, so that printing it does not come back here.
+  static const gen unit{giac::identificateur("I")};
+  auto imagPart = [&](const gen& c) {
+    return giac::is_one(c) ? unit : giac::symbolic(giac::at_prod, gen(giac::makevecteur(c, unit), giac::_SEQ__VECT));
+  };
+  if (giac::is_zero(re, ctx())) return print(imagPart(im));
+  Text r = print(re);
+  if (isNegativeNumber(im)) return {r.s + " - " + wrapped(print(imagPart(negate(im))), kProduct), kSum};
+  return {r.s + " + " + wrapped(print(imagPart(im)), kProduct), kSum};
 }
 
 std::string list(const std::vector<gen>& items, const char* open, const char* close) {
@@ -298,7 +311,7 @@ Text print(const gen& g) {
       return {n, kAtom};
     }
     case giac::_VECT:
-      if (g.subtype == giac::_SEQ__VECT) return {list(args(g), "(", ")"), kAtom};
+      if (g.subtype == giac::_SEQ__VECT) return {list(std::vector<gen>(g._VECTptr->begin(), g._VECTptr->end()), "(", ")"), kAtom};
       return {list(std::vector<gen>(g._VECTptr->begin(), g._VECTptr->end()), "[", "]"), kAtom};
     case giac::_SYMB:
       if (g == giac::plus_inf) return {"oo", kAtom};
