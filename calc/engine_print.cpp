@@ -139,8 +139,7 @@ Text sum(const std::vector<gen>& terms) {
   for (std::size_t i = 0; i < ordered.size(); ++i) {
     const gen& t = ordered[i];
     if (i == 0) {
-      Text first = print(t);
-      s = wrapped(first, first.s.rfind('-', 0) == 0 ? kUnary : kProduct);
+      s = wrapped(print(t), kProduct);
     } else if (isNegativeTerm(t)) {
       s += " - " + wrapped(print(withoutSign(t)), kProduct);
     } else {
