@@ -7,9 +7,10 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 source scripts/packages.sh
 
+# Build messages go to stderr, so that stdout carries only the program's report.
 build_release() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build -j2 --target morvanta morvanta-batch
+  cmake --build build -j2 --target morvanta morvanta-batch >&2
 }
 
 run_default_forms() {
