@@ -33,6 +33,7 @@ QLineEdit* placeEntry(QWidget* parent, const char* name, const std::string& text
   auto* entry = new QLineEdit(parent);
   entry->setObjectName(name);
   entry->setText(QString::fromStdString(text));
+  entry->setCursorPosition(0);  // show the start of a text longer than the field
   entry->setGeometry(x, y, parent->fontMetrics().averageCharWidth() * chars, entry->sizeHint().height());
   return entry;
 }

@@ -104,6 +104,7 @@ class MainWindowTest : public QObject {
     QLineEdit* entry = p.entry(qPrintable(field));
     QVERIFY(entry);
     QCOMPARE(entry->text(), text);
+    QCOMPARE(entry->cursorPosition(), 0);  // a long default shows its start
   }
 
   // Left labels end in an ASCII colon, the lower ones in U+FF1A.
@@ -285,7 +286,7 @@ class MainWindowTest : public QObject {
     QTest::newRow("two equations")
         << QStringList{"EditBox11", "x+y", "EditBox12", "3", "EditBox21", "x-y", "EditBox22", "1",
                        "EditBox4", "x,y", "EditBox5", ""}
-        << QStringList{"1: x+y = 3", "2: x-y = 1", "x = 2", "y = 1"};
+        << QStringList{"1: x + y = 3", "2: x - y = 1", "x = 2", "y = 1"};
     QTest::newRow("four equations")
         << QStringList{"EditBox11", "x", "EditBox12", "1", "EditBox21", "y", "EditBox22", "2",
                        "EditBox31", "z", "EditBox32", "3", "EditBox41", "w", "EditBox42", "4",
