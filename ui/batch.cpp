@@ -127,19 +127,19 @@ std::function<void(Session&)> parseRequest(const std::string& line) {
       throw Rejected("unexpected key " + jsonQuoted(key) + "; a line has only \"window\" and \"fields\"");
     }
   }
-  if (!request.contains("window") || !request["window"].is_string()) {
+  if (!request.contains("window") || !request.at("window").is_string()) {
     throw Rejected("\"window\" must be one of " + windowNames());
   }
-  const std::string name = request["window"].get<std::string>();
+  const std::string name = request.at("window").get<std::string>();
   const Window* window =
       std::find_if(std::begin(kWindows), std::end(kWindows), [&](const Window& w) { return w.name == name; });
   if (window == std::end(kWindows)) {
     throw Rejected("unknown window " + jsonQuoted(name) + "; expected one of " + windowNames());
   }
-  if (!request.contains("fields") || !request["fields"].is_object()) {
+  if (!request.contains("fields") || !request.at("fields").is_object()) {
     throw Rejected("\"fields\" must be an object of field names and texts");
   }
-  const json& given = request["fields"];
+  const json& given = request.at("fields");
 
   if (!window->tool) {
     MainForm form = fillForm(MainForm::defaults(), mainFields(), given, name);
