@@ -1,0 +1,411 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The four calculations run through a session, as the windows' buttons run
+// them: the reports line by line, where they stop when they fail, and the
+// symbol table they share.
+
+#include "calc/calculations.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "calc/form_defaults.hpp"
+#include "calc/session.hpp"
+#include "test_support.hpp"
+
+namespace morvanta {
+namespace {
+
+using testing_support::close;
+using testing_support::numberAt;
+
+const std::string kSolution = "############### SOLUTION ###############";
+const std::string kDifferential = "############### DIFFERENTIAL SOLUTION ###############";
+const std::string kIntegral = "############### INTEGRAL SOLUTION ###############";
+const std::string kSeries = "############### SERIES SOLUTION ###############";
+const std::vector<std::string> kClosing = {"", "Calculation Completed", ""};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class Calculations : public testing::Test {
+ protected:
+  // Runs one calculation; true when it completed.
+  template <class Form>
+  bool run(void (*calculation)(Session&, const Form&), const Form& form) {
+    return session.run([&](Session& s) { calculation(s, form); });
+  }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    std::istringstream in(report.str());
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+  // The lines of the last calculations, and a fresh start for the next.
+  std::vector<std::string> take() {
+    auto l = lines();
+    report.str("");
+    failures.str("");
+    return l;
+  }
+
+  static MainForm oneEquation(const std::string& left, const std::string& right, const std::string& unknowns) {
+    MainForm f = MainForm::defaults();
+    f.EditBox11 = left;
+    f.EditBox12 = right;
+    f.EditBox21 = "";
+    f.EditBox22 = "";
+    f.EditBox4 = unknowns;
+    return f;
+  }
+  static MainForm system(std::vector<std::pair<std::string, std::string>> rows, const std::string& unknowns) {
+    MainForm f = MainForm::defaults();
+    rows.resize(4);
+    f.EditBox11 = rows[0].first, f.EditBox12 = rows[0].second;
+    f.EditBox21 = rows[1].first, f.EditBox22 = rows[1].second;
+    f.EditBox31 = rows[2].first, f.EditBox32 = rows[2].second;
+    f.EditBox41 = rows[3].first, f.EditBox42 = rows[3].second;
+    f.EditBox4 = unknowns;
+    return f;
+  }
+  // The main form after "数式削除": everything but the declaration list empty.
+  static MainForm cleared() {
+    MainForm f;
+    f.EditBox3 = kDefaultDeclarations;
+    return f;
+  }
+
+  std::ostringstream report, failures;
+  Session session{report, failures};
+};
+
+// --- The tool windows --------------------------------------------------------------------------
+
+TEST_F(Calculations, DifferentiationOfTheDefaults) {
+  ASSERT_TRUE(run(Calculation, ToolForm::defaults(ToolKind::Differentiation))) << failures.str();
+  EXPECT_EQ(lines(), std::vector<std::string>({kDifferential, "", "f(x) = (x + a)**2 - b*x - log(c*x)",
+                                               "f'(x) = 2*(x + a) - b - 1/x"}) +
+                         kClosing);
+  EXPECT_EQ(failures.str(), "");
+}
+
+TEST_F(Calculations, IntegrationOfTheDefaults) {
+  ASSERT_TRUE(run(Calculation_Inte, ToolForm::defaults(ToolKind::Integration))) << failures.str();
+  EXPECT_EQ(lines(), std::vector<std::string>({kIntegral, "", "f(x) = exp(-x**2)", "∫(-oo, oo)f(x)dx = sqrt(pi)"}) +
+                         kClosing);
+}
+
+// The value after "= " read back and evaluated with x bound to a number.
+double valueAfter(const std::string& line, const std::string& prefix, double x) {
+  EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+  auto v = numberAt(line.substr(prefix.size()), {{"x", EngineValue(x)}});
+  EXPECT_TRUE(v) << line;
+  return v.value_or(NAN);
+}
+
+TEST_F(Calculations, IntegrationWithoutARangeGivesAnAntiderivative) {
+  ToolForm f = ToolForm::defaults(ToolKind::Integration);
+  f.EditBox5 = "";
+  ASSERT_TRUE(run(Calculation_Inte, f)) << failures.str();
+  const auto l = lines();
+  ASSERT_EQ(l.size(), 4 + kClosing.size());
+  // Checked by its value: ∫₀^0.7 exp(-t²) dt, the antiderivative being 0 at 0.
+  const double at = valueAfter(l[3], "∫f(x)dx = ", 0.7);
+  EXPECT_TRUE(close(at - valueAfter(l[3], "∫f(x)dx = ", 0.0), std::sqrt(M_PI) / 2 * std::erf(0.7))) << l[3];
+}
+
+TEST_F(Calculations, IntegrationOverAFiniteRange) {
+  ToolForm f = ToolForm::defaults(ToolKind::Integration);
+  f.EditBox5 = "0,1";
+  ASSERT_TRUE(run(Calculation_Inte, f)) << failures.str();
+  const auto l = lines();
+  ASSERT_EQ(l.size(), 4 + kClosing.size());
+  EXPECT_TRUE(close(valueAfter(l[3], "∫(0, 1)f(x)dx = ", 0.0), std::sqrt(M_PI) / 2 * std::erf(1.0))) << l[3];
+}
+
+TEST_F(Calculations, SeriesOfTheDefaults) {
+  ASSERT_TRUE(run(CalculationS, ToolForm::defaults(ToolKind::Series))) << failures.str();
+  EXPECT_EQ(lines(), std::vector<std::string>({kSeries, "", "A = 1/k**2", "Σ(k=(1, oo))A(k)", "= pi**2/6"}) + kClosing);
+}
+
+TEST_F(Calculations, SeriesOverAFiniteRangeIsExact) {
+  ToolForm f = ToolForm::defaults(ToolKind::Series);
+  f.EditBox5 = "1,10";
+  ASSERT_TRUE(run(CalculationS, f)) << failures.str();
+  EXPECT_EQ(lines(),
+            std::vector<std::string>({kSeries, "", "A = 1/k**2", "Σ(k=(1, 10))A(k)", "= 1968329/1270080"}) + kClosing);
+}
+
+// --- The equation solver -----------------------------------------------------------------------
+
+const std::string kDefaultSubstitution = "a,b,c,d,e,f,g,h,r,j,k,l=5,-4,0.5,8,7,-6,10,14,4,9,7,74";
+
+// The equation line is compared by value: the order of its terms is the printer's.
+void expectEquationLine(const std::string& line, const std::string& left, const std::string& right) {
+  const auto eq = line.find(" = ");
+  ASSERT_NE(eq, std::string::npos) << line;
+  for (double x : {0.5, 1.7}) {
+    const SubstitutionBindings point{{"x", EngineValue(x)}};
+    EXPECT_TRUE(close(*numberAt(line.substr(0, eq), point), *numberAt(left, point))) << line;
+    EXPECT_TRUE(close(*numberAt(line.substr(eq + 3), point), *numberAt(right, point))) << line;
+  }
+}
+
+TEST_F(Calculations, OneEquationWithTwoSolutions) {
+  ASSERT_TRUE(run(Calculation1, oneEquation("x**2-5*x+6", "0", "x"))) << failures.str();
+  const auto l = lines();
+  ASSERT_EQ(l.size(), 13u + kClosing.size()) << report.str();
+  EXPECT_EQ(std::vector<std::string>(l.begin(), l.begin() + 3), std::vector<std::string>({kSolution, "", "＜入力式＞"}));
+  expectEquationLine(l[3], "x**2-5*x+6", "0");
+  EXPECT_EQ(std::vector<std::string>(l.begin() + 4, l.end()),
+            std::vector<std::string>({"", "＜方程式の解＞", "x1 = 2", "x2 = 3", "", "＜方程式の数値解＞",
+                                      kDefaultSubstitution + "のとき", "x1 = 2.0", "x2 = 3.0"}) +
+                kClosing);
+}
+
+TEST_F(Calculations, OneSolutionHasNoNumberAndTheSubstitutionIsUsed) {
+  ASSERT_TRUE(run(Calculation1, oneEquation("a*x", "b", "x"))) << failures.str();
+  const auto l = lines();
+  EXPECT_EQ(l, std::vector<std::string>({kSolution, "", "＜入力式＞", "a*x = b", "", "＜方程式の解＞", "x = b/a", "",
+                                         "＜方程式の数値解＞", kDefaultSubstitution + "のとき", "x = -0.8"}) +
+                   kClosing);
+}
+
+TEST_F(Calculations, WithoutASubstitutionTheNumericPhaseHasNoWhenLine) {
+  MainForm f = oneEquation("x**2", "2", "x");
+  f.EditBox5 = "";
+  ASSERT_TRUE(run(Calculation1, f)) << failures.str();
+  const auto l = lines();
+  ASSERT_GE(l.size(), 6u);
+  const std::vector<std::string> numeric(l.end() - 6, l.end());
+  EXPECT_EQ(numeric[0], "＜方程式の数値解＞") << report.str();
+  // ±√2 in whatever order the engine gives them.
+  for (int n : {1, 2}) {
+    ASSERT_EQ(numeric[n].rfind("x" + std::to_string(n) + " = ", 0), 0u) << numeric[n];
+    EXPECT_TRUE(close(std::fabs(std::stod(numeric[n].substr(5))), std::sqrt(2.0))) << numeric[n];
+  }
+}
+
+// With EditBox21 empty, rows 3 and 4 are not looked at.
+TEST_F(Calculations, AnEmptySecondRowMeansOneEquationWhateverFollows) {
+  MainForm f = oneEquation("x", "3", "x");
+  f.EditBox31 = "not read (";
+  f.EditBox41 = "y";
+  ASSERT_TRUE(run(Calculation1, f)) << failures.str();
+  EXPECT_EQ(lines()[5], "＜方程式の解＞");
+  EXPECT_EQ(lines()[6], "x = 3");
+}
+
+TEST_F(Calculations, TwoLinearEquationsGiveAMapping) {
+  ASSERT_TRUE(run(Calculation1, system({{"x+y", "4"}, {"x-y", "2"}}, "x,y"))) << failures.str();
+  EXPECT_EQ(lines(), std::vector<std::string>({kSolution, "", "＜入力式＞", "1: x + y = 4", "2: x - y = 2", "",
+                                               "＜連立2元方程式の解＞", "{x: 3, y: 1}", "x = 3", "y = 1", "",
+                                               "＜連立2元方程式の数値解＞", kDefaultSubstitution + "のとき", "x = 3.0",
+                                               "y = 1.0"}) +
+                         kClosing);
+}
+
+// Each unknown is written beside its own value, in the order of the unknowns field.
+TEST_F(Calculations, AMappingFollowsTheOrderOfTheUnknowns) {
+  ASSERT_TRUE(run(Calculation1, system({{"x+y", "4"}, {"x-y", "2"}}, "y,x"))) << failures.str();
+  const auto l = lines();
+  ASSERT_EQ(l.size(), 15u + kClosing.size()) << report.str();
+  EXPECT_EQ(l[8], "y = 1");
+  EXPECT_EQ(l[9], "x = 3");
+  EXPECT_EQ(l[13], "y = 1.0");
+  EXPECT_EQ(l[14], "x = 3.0");
+}
+
+TEST_F(Calculations, TwoNonlinearEquationsGiveNumberedTuples) {
+  MainForm f = system({{"x**2+y**2", "5"}, {"y", "2*x"}}, "x,y");
+  f.EditBox5 = "";
+  ASSERT_TRUE(run(Calculation1, f)) << failures.str();
+  const auto l = lines();
+  ASSERT_EQ(l.size(), 18u + kClosing.size()) << report.str();
+  EXPECT_EQ(std::vector<std::string>(l.begin() + 6, l.end()),
+            std::vector<std::string>({"＜連立2元方程式の解＞", "[(1, 2), (-1, -2)]", "x1 = 1", "y1 = 2", "x2 = -1",
+                                      "y2 = -2", "", "＜連立2元方程式の数値解＞", "x1 = 1.0", "y1 = 2.0", "x2 = -1.0",
+                                      "y2 = -2.0"}) +
+                kClosing);
+}
+
+// Three rows: no raw result line, and the fourth right side is not read.
+TEST_F(Calculations, ThreeEquationsIgnoreTheFourthRow) {
+  MainForm f = system({{"x+y+z", "6"}, {"x-y", "0"}, {"z", "a"}}, "x,y,z");
+  f.EditBox42 = "not read (";
+  f.EditBox5 = "a=2";
+  ASSERT_TRUE(run(Calculation1, f)) << failures.str();
+  const auto l = lines();
+  ASSERT_GE(l.size(), 10u) << report.str();
+  EXPECT_EQ(l[5], "3: z = a");
+  EXPECT_EQ(l[7], "＜連立3元方程式の解＞");
+  EXPECT_EQ(l[8].rfind("x = ", 0), 0u) << l[8];  // a solution line, not a raw result
+  EXPECT_EQ(std::vector<std::string>(l.end() - 8, l.end()),
+            std::vector<std::string>({"＜連立3元方程式の数値解＞", "a=2のとき", "x = 2.0", "y = 2.0", "z = 2.0"}) + kClosing);
+}
+
+// The default form is the system the program is shown with: it must be solved
+// in both phases. With the default substitution its real y-solutions are
+// -0.722767608285349 and 4.80476827750326.
+TEST_F(Calculations, TheDefaultSystemIsSolvedInBothPhases) {
+  ASSERT_TRUE(run(Calculation1, MainForm::defaults())) << failures.str();
+  const auto l = lines();
+  const auto at = [&](const std::string& heading) { return std::find(l.begin(), l.end(), heading) - l.begin(); };
+  const auto symbolic = at("＜連立2元方程式の解＞"), numeric = at("＜連立2元方程式の数値解＞");
+  ASSERT_LT(numeric, static_cast<long>(l.size())) << report.str();
+  EXPECT_EQ(l[3], "1: a*sin(x) + b*y + log(c) = j");
+  EXPECT_EQ(l[4], "2: g*sin(x) + h*y + r - exp(y) = k");
+  EXPECT_GT(numeric - symbolic, 3) << "no symbolic solution:\n" << report.str();
+  std::vector<double> ys;
+  for (auto i = numeric + 2; i < static_cast<long>(l.size()); ++i)
+    if (l[i].rfind("y", 0) == 0) ys.push_back(std::stod(l[i].substr(l[i].find(" = ") + 3)));
+  for (double expected : {-0.722767608285349, 4.80476827750326})
+    EXPECT_TRUE(std::any_of(ys.begin(), ys.end(), [&](double y) { return close(y, expected); }))
+        << "y = " << expected << " is missing:\n" << report.str();
+}
+
+// --- Where failing calculations stop ---------------------------------------------------------------
+
+struct StopCase {
+  const char* name;
+  std::function<bool(Calculations&)> run;
+  std::vector<std::string> written;  // the report up to the failure
+  const char* kind;
+};
+
+class FailingCalculations : public Calculations, public testing::WithParamInterface<StopCase> {
+ public:
+  template <class Form>
+  bool start(void (*calculation)(Session&, const Form&), const Form& form) {
+    return run(calculation, form);
+  }
+};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(FailingCalculations, StopWhereTheyFailAndNameTheKind) {
+  EXPECT_FALSE(GetParam().run(*this));
+  EXPECT_EQ(lines(), GetParam().written);
+  EXPECT_EQ(failures.str().rfind(std::string("Failure (") + GetParam().kind + ")", 0), 0u) << failures.str();
+}
+
+using FC = FailingCalculations;
+MainForm withDefaults(void (*change)(MainForm&)) {
+  MainForm f = MainForm::defaults();
+  change(f);
+  return f;
+}
+ToolForm toolWith(ToolKind kind, void (*change)(ToolForm&)) {
+  ToolForm f = ToolForm::defaults(kind);
+  change(f);
+  return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, FailingCalculations,
+    testing::Values(
+        StopCase{"ClearedFormFailsOnTheFirstLeftSide",
+                 [](Calculations& c) { return static_cast<FC&>(c).start(Calculation1, MainForm{"", "", "", "", "", "", "", "", kDefaultDeclarations, "", ""}); },
+                 {kSolution}, "ReadError"},
+        StopCase{"EmptyRightSideOfOneEquation",
+                 [](Calculations& c) {
+                   return static_cast<FC&>(c).start(Calculation1, withDefaults([](MainForm& f) {
+                                                      f.EditBox21 = "";
+                                                      f.EditBox12 = "";
+                                                    }));
+                 },
+                 {kSolution}, "ReadError"},
+        StopCase{"ABlankSecondRowSelectsTwoEquations",
+                 [](Calculations& c) {
+                   return static_cast<FC&>(c).start(Calculation1, withDefaults([](MainForm& f) { f.EditBox21 = " "; }));
+                 },
+                 {kSolution, "", "＜入力式＞", "1: a*sin(x) + b*y + log(c) = j"}, "ReadError"},
+        StopCase{"UnknownNameInTheUnknowns",
+                 [](Calculations& c) {
+                   return static_cast<FC&>(c).start(Calculation1, withDefaults([](MainForm& f) { f.EditBox4 = "x,n"; }));
+                 },
+                 {kSolution, "", "＜入力式＞", "1: a*sin(x) + b*y + log(c) = j", "2: g*sin(x) + h*y + r - exp(y) = k", "",
+                  "＜連立2元方程式の解＞"},
+                 "NameError"},
+        // In a system the numeric heading and the when-line come before the substitution.
+        StopCase{"MismatchedSubstitutionInASystem",
+                 [](Calculations& c) {
+                   return static_cast<FC&>(c).start(Calculation1, withDefaults([](MainForm& f) {
+                                                      f.EditBox11 = "x+y", f.EditBox12 = "4";
+                                                      f.EditBox21 = "x-y", f.EditBox22 = "2";
+                                                      f.EditBox5 = "a,b=1";
+                                                    }));
+                 },
+                 {kSolution, "", "＜入力式＞", "1: x + y = 4", "2: x - y = 2", "", "＜連立2元方程式の解＞", "{x: 3, y: 1}",
+                  "x = 3", "y = 1", "", "＜連立2元方程式の数値解＞", "a,b=1のとき"},
+                 "SubstitutionError"},
+        // For one equation they come after it.
+        StopCase{"MismatchedSubstitutionInOneEquation",
+                 [](Calculations& c) {
+                   return static_cast<FC&>(c).start(Calculation1, withDefaults([](MainForm& f) {
+                                                      f.EditBox11 = "x", f.EditBox12 = "3", f.EditBox21 = "";
+                                                      f.EditBox4 = "x", f.EditBox5 = "a,b=1";
+                                                    }));
+                 },
+                 {kSolution, "", "＜入力式＞", "x = 3", "", "＜方程式の解＞", "x = 3"}, "SubstitutionError"},
+        StopCase{"EmptySeriesRange",
+                 [](Calculations& c) {
+                   return static_cast<FC&>(c).start(CalculationS, toolWith(ToolKind::Series, [](ToolForm& f) { f.EditBox5 = ""; }));
+                 },
+                 {kSeries}, "ReadError"},
+        StopCase{"UndeclaredNameInASeries",
+                 [](Calculations& c) {
+                   return static_cast<FC&>(c).start(CalculationS, toolWith(ToolKind::Series, [](ToolForm& f) { f.EditBox1 = "1/n**2"; }));
+                 },
+                 {kSeries}, "NameError"},
+        StopCase{"EmptyDifferentiationVariable",
+                 [](Calculations& c) {
+                   return static_cast<FC&>(c).start(Calculation, toolWith(ToolKind::Differentiation, [](ToolForm& f) { f.EditBox4 = ""; }));
+                 },
+                 {kDifferential}, "ReadError"},
+        StopCase{"BlankIntegrationRange",
+                 [](Calculations& c) {
+                   return static_cast<FC&>(c).start(Calculation_Inte, toolWith(ToolKind::Integration, [](ToolForm& f) { f.EditBox5 = "  "; }));
+                 },
+                 {kIntegral, ""}, "ReadError"},
+        StopCase{"IntegrationRangeWithOneBound",
+                 [](Calculations& c) {
+                   return static_cast<FC&>(c).start(Calculation_Inte, toolWith(ToolKind::Integration, [](ToolForm& f) { f.EditBox5 = "0"; }));
+                 },
+                 {kIntegral, "", "f(x) = exp(-x**2)"}, "EngineError"}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// --- The run-wide symbol table ---------------------------------------------------------------------
+
+TEST_F(Calculations, ANameDeclaredByOneCalculationIsKnownToTheNext) {
+  ToolForm diff = ToolForm::defaults(ToolKind::Differentiation);
+  diff.EditBox3 = "n";
+  diff.EditBox1 = "x**n";
+  // Nothing has declared x yet: the first calculation fails, but n stays declared.
+  EXPECT_FALSE(run(Calculation, diff));
+  take();
+  diff.EditBox3 = "x";
+  ASSERT_TRUE(run(Calculation, diff)) << failures.str();
+  EXPECT_EQ(take()[2], "f(x) = x**n");
+  // A later calculation in another window, whose list holds neither name.
+  MainForm f = oneEquation("n*x", "1", "x");
+  f.EditBox3 = "";
+  f.EditBox5 = "n=4";
+  ASSERT_TRUE(run(Calculation1, f)) << failures.str();
+  EXPECT_EQ(take()[6], "x = 1/n");
+}
+
+TEST_F(Calculations, TheSessionGoesOnAfterAFailure) {
+  EXPECT_FALSE(run(CalculationS, ToolForm{"1/k**2", kDefaultDeclarations, "k", ""}));
+  take();
+  ASSERT_TRUE(run(CalculationS, ToolForm::defaults(ToolKind::Series))) << failures.str();
+  EXPECT_EQ(take().back(), "");
+  EXPECT_EQ(failures.str(), "");
+}
+
+}  // namespace
+}  // namespace morvanta
