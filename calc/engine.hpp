@@ -70,8 +70,12 @@ Expr sum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper);
 // A simpler equivalent form, if one is found within a small time budget.
 Expr simplify(const Expr& e);
 
+// Whether a solver may fall back on numerical roots where it finds no closed
+// form (roots of polynomials are always given, numerically beyond radicals).
+enum class Roots { ExactOnly, NumericFallback };
+
 // Solutions of one equation for one unknown: every complex solution found.
-std::vector<Expr> solve(const Expr& equation, const Expr& unknown);
+std::vector<Expr> solve(const Expr& equation, const Expr& unknown, Roots roots);
 
 // Solutions of a system. A system linear in the unknowns gives a mapping
 // (unique or parametric solution; free unknowns are left out), or an empty
@@ -82,7 +86,7 @@ struct SystemSolution {
   std::vector<std::pair<Expr, Expr>> mapping;   // unknown -> value
   std::vector<std::vector<Expr>> tuples;        // one value per unknown
 };
-SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector<Expr>& unknowns);
+SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector<Expr>& unknowns, Roots roots);
 
 // --- process-wide guards ------------------------------------------------------
 

@@ -61,12 +61,40 @@ bool containsOp(const gen& g, const giac::unary_function_ptr& op) {
   return false;
 }
 
+// A double carried over into a multiprecision number (the engine's own double
+// arithmetic would pull the whole computation down to double precision).
+gen toMultiprecision(const gen& g) {
+  if (g.type == giac::_DOUBLE_) return G(real(g._DOUBLE_val));
+  if (g.type == giac::_CPLX)
+    return giac::operator_plus(toMultiprecision(*g._CPLXptr),
+                               giac::operator_times(toMultiprecision(*(g._CPLXptr + 1)), giac::cst_i, ctx()), ctx());
+  return g;
+}
+
+// The engine evaluates LambertW in double precision only: Newton's method on
+// w exp(w) = z brings it to full working precision.
+gen polishedLambertW(const gen& w0, const gen& z) {
+  gen w = toMultiprecision(w0);
+  for (int i = 0; i < 4; ++i) {
+    gen ew = giac::evalf(giac::symbolic(giac::at_exp, w), 1, ctx());
+    gen step = giac::evalf(giac::rdiv(giac::operator_minus(giac::operator_times(w, ew, ctx()), z, ctx()),
+                                      giac::operator_times(ew, giac::operator_plus(w, 1, ctx()), ctx()), ctx()),
+                           1, ctx());
+    if (giac::is_undef(step)) break;
+    w = giac::operator_minus(w, step, ctx());
+  }
+  return w;
+}
+
 // Numerical value, arguments first: the engine evaluates some closed forms
 // (asin of a LambertW expression) only from numerical arguments.
 gen numericTree(const gen& g) {
   if (g.type == giac::_SYMB) {
     gen args = numericTree(g._SYMBptr->feuille);
-    return giac::evalf(giac::symbolic(g._SYMBptr->sommet, args), 1, ctx());
+    gen v = giac::evalf(giac::symbolic(g._SYMBptr->sommet, args), 1, ctx());
+    if (g._SYMBptr->sommet == *giac::at_LambertW && !giac::is_undef(v))
+      v = polishedLambertW(v, args.type == giac::_VECT ? args._VECTptr->front() : args);
+    return v;
   }
   if (g.type == giac::_VECT) {
     giac::vecteur v;
@@ -88,8 +116,9 @@ std::size_t printedSize(const gen& g) {
 
 Expr numeric(const Expr& e) {
   return wrap(guarded([&] {
+    if (containsOp(G(e), *giac::at_LambertW)) return cleanComplex(numericTree(G(e)));
     gen r = giac::evalf(G(e), 1, ctx());
-    if (containsOp(r, *giac::at_LambertW) || giac::is_undef(r) || r.type == giac::_SYMB) {
+    if (giac::is_undef(r) || r.type == giac::_SYMB) {
       gen b = numericTree(G(e));
       if (!giac::is_undef(b)) r = b;
     }
@@ -103,20 +132,25 @@ Expr simplify(const Expr& e) {
   gen best = g;
   std::size_t bestSize = printedSize(g);
   auto consider = [&](const std::function<gen()>& f) {
+    gen c;
     try {
-      gen c = f();
-      if (c.type == giac::_STRNG || giac::is_undef(c)) return;
-      std::size_t s = printedSize(c);
-      if (s < bestSize) {
-        best = c;
-        bestSize = s;
-      }
+      c = f();
     } catch (const std::exception&) {
-      giac::ctrl_c = giac::interrupted = false;
+      detail::rethrowIfInterrupted();
+      return;
+    }
+    if (c.type == giac::_STRNG || giac::is_undef(c)) return;
+    std::size_t s = printedSize(c);
+    if (s < bestSize) {
+      best = c;
+      bestSize = s;
     }
   };
+  // ratnormal is cheap (well under a millisecond); the full normal form pays
+  // off on small results, while on large radical expressions it is slow and
+  // rarely shorter.
   consider([&] { return giac::ratnormal(g, ctx()); });
-  if (bestSize > 12) consider([&] { return giac::normal(g, ctx()); });
+  if (bestSize > 12 && bestSize < 120) consider([&] { return giac::normal(g, ctx()); });
   return wrap(best);
 }
 

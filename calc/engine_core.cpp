@@ -6,6 +6,10 @@
 #include <mpfr.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -60,6 +64,14 @@ void rethrowAsFailure(const std::exception& e) {
   throw EngineError(msg.empty() ? "the engine failed" : msg);
 }
 
+void rethrowIfInterrupted() {
+  if (interruptRequested.exchange(false)) {
+    giac::ctrl_c = giac::interrupted = false;
+    throw Interrupted();
+  }
+  giac::ctrl_c = giac::interrupted = false;
+}
+
 void checkResult(const giac::gen& g) {
   if (interruptRequested.exchange(false) || giac::ctrl_c || giac::interrupted) {
     giac::ctrl_c = giac::interrupted = false;
@@ -71,6 +83,64 @@ void checkResult(const giac::gen& g) {
 
 giac::gen evaluate(const giac::gen& g) {
   return guarded([&] { return giac::eval(g, 1, ctx()); });
+}
+
+namespace {
+
+// A watchdog that raises the engine's interrupt flag when a budget runs out.
+class Watchdog {
+ public:
+  explicit Watchdog(int milliseconds)
+      : thread_([this, milliseconds] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!cv_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return done_; })) {
+            expired_ = true;
+            giac::ctrl_c = true;
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    cv_.notify_one();
+    thread_.join();
+  }
+  bool expired() const { return expired_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::atomic<bool> expired_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac::gen()>& f) {
+  giac::gen r;
+  bool expired = false;
+  bool failed = false;
+  {
+    Watchdog dog(milliseconds);
+    try {
+      r = f();
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    expired = dog.expired();
+  }
+  if (interruptRequested.exchange(false)) {
+    giac::ctrl_c = giac::interrupted = false;
+    throw Interrupted();
+  }
+  if (expired) {
+    giac::ctrl_c = giac::interrupted = false;
+    return std::nullopt;
+  }
+  if (failed || r.type == giac::_STRNG) return std::nullopt;
+  return r;
 }
 
 std::optional<std::string> userName(const giac::gen& idnt) {

@@ -8,6 +8,7 @@
 #include <giac/giac.h>
 #include <giac/static_extern.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,8 @@ template <class F>
 giac::gen guarded(F&& f);
 void rethrowAsFailure(const std::exception& e);
 void checkResult(const giac::gen& g);
+// After catching an engine exception: throws Interrupted if the user asked.
+void rethrowIfInterrupted();
 
 template <class F>
 giac::gen guarded(F&& f) {
@@ -52,5 +55,10 @@ std::optional<std::string> userName(const giac::gen& idnt);
 std::optional<std::string> notationName(const giac::unary_function_ptr& f);
 
 giac::gen evaluate(const giac::gen& g);
+
+// Runs an engine operation for at most the given time. Returns nothing when
+// the budget ran out or the engine failed; a user's Ctrl+C still throws
+// Interrupted.
+std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac::gen()>& f);
 
 }  // namespace morvanta::engine::detail

@@ -267,7 +267,7 @@ Text symbolicNode(const gen& g) {
   }
   if (op == *giac::at_prod || op == *giac::at_inv) return product(op == *giac::at_inv ? giac::symbolic(giac::at_prod, gen(giac::makevecteur(1, g), giac::_SEQ__VECT)) : g);
   if (op == *giac::at_neg) {
-    if (f.is_symb_of_sommet(giac::at_prod) || f.is_symb_of_sommet(giac::at_inv)) {
+    if (f.is_symb_of_sommet(giac::at_prod) || f.is_symb_of_sommet(giac::at_inv) || isNumeric(f)) {
       Text p = product(giac::symbolic(giac::at_prod, gen(giac::makevecteur(-1, f), giac::_SEQ__VECT)));
       return p;
     }

@@ -31,17 +31,17 @@ Expr equationOf(const EngineValue& left, const EngineValue& right) {
 
 // The solutions of one equation for the unknowns value G: a list of values
 // for one unknown, a list of tuples for a tuple of unknowns.
-std::vector<EngineValue> solveOne(const Expr& eq, const EngineValue& G) {
+std::vector<EngineValue> solveOne(const Expr& eq, const EngineValue& G, engine::Roots roots) {
   std::vector<EngineValue> out;
   if (!G.isTuple()) {
     Expr x = toExpr(G);
     if (!engine::isSymbol(x)) throw EngineError("the unknown must be a name, not " + ValueText(G));
-    for (auto& s : engine::solve(eq, x)) out.emplace_back(s);
+    for (auto& s : engine::solve(eq, x, roots)) out.emplace_back(s);
     return out;
   }
   std::vector<Expr> unknowns;
   for (const auto& u : G.tuple().items) unknowns.push_back(toExpr(u));
-  auto sol = engine::solveSystem({eq}, unknowns);
+  auto sol = engine::solveSystem({eq}, unknowns, roots);
   if (sol.isMapping) {
     // A parametric solution: free unknowns stand for themselves.
     EngineValue::Tuple t;
@@ -95,7 +95,7 @@ void mode1(Session& session, const MainForm& f) {
   report.emptyLine();
   Expr eq = equationOf(left, right);
   EngineValue G = ReadExpression(f.EditBox4, symbolic);
-  std::vector<EngineValue> Sol = solveOne(eq, G);
+  std::vector<EngineValue> Sol = solveOne(eq, G, engine::Roots::ExactOnly);
   report.line("＜方程式の解＞");
   writeSolutions(report, G, Sol, false);
 
@@ -104,7 +104,7 @@ void mode1(Session& session, const MainForm& f) {
   EngineValue num1 = ReadExpression(f.EditBox11, numeric);
   EngineValue num2 = ReadExpression(f.EditBox12, numeric);
   Expr eqnum = equationOf(num1, num2);
-  std::vector<EngineValue> Solnum = solveOne(eqnum, G);
+  std::vector<EngineValue> Solnum = solveOne(eqnum, G, engine::Roots::NumericFallback);
   report.emptyLine();
   report.line("＜方程式の数値解＞");
   if (!f.EditBox5.empty()) report.line(f.EditBox5 + "のとき");
@@ -144,7 +144,8 @@ void writeSystem(Report& report, const std::vector<EngineValue>& G, const engine
       report.templ("{0}{1} = {2}", {G[i], number(n + 1), value(Sol.tuples[n][i])});
 }
 
-engine::SystemSolution solveRows(const std::vector<Expr>& eqs, const std::vector<EngineValue>& G) {
+engine::SystemSolution solveRows(const std::vector<Expr>& eqs, const std::vector<EngineValue>& G,
+                                 engine::Roots roots) {
   std::vector<Expr> unknowns;
   for (const auto& u : G) {
     if (u.isTuple()) throw EngineError("an unknown must be a name, not " + ValueText(u));
@@ -152,7 +153,7 @@ engine::SystemSolution solveRows(const std::vector<Expr>& eqs, const std::vector
     if (!engine::isSymbol(x)) throw EngineError("an unknown must be a name, not " + ValueText(u));
     unknowns.push_back(x);
   }
-  return engine::solveSystem(eqs, unknowns);
+  return engine::solveSystem(eqs, unknowns, roots);
 }
 
 void modeN(Session& session, const MainForm& f, std::size_t N) {
@@ -175,7 +176,7 @@ void modeN(Session& session, const MainForm& f, std::size_t N) {
   report.emptyLine();
   report.line("＜連立" + n + "元方程式の解＞");
   std::vector<EngineValue> G = ReadUnknownsList(f.EditBox4, symbolic);
-  engine::SystemSolution Sol = solveRows(eqs, G);
+  engine::SystemSolution Sol = solveRows(eqs, G, engine::Roots::ExactOnly);
   if (N == 2) report.ReportLine({systemValue(Sol)});
   writeSystem(report, G, Sol, false);
 
@@ -188,7 +189,7 @@ void modeN(Session& session, const MainForm& f, std::size_t N) {
   for (std::size_t r = 0; r < N; ++r)
     eqnum.push_back(equationOf(ReadExpression(R[r].left, numeric), ReadExpression(R[r].right, numeric)));
   G = ReadUnknownsList(f.EditBox4, numeric);
-  Sol = solveRows(eqnum, G);
+  Sol = solveRows(eqnum, G, engine::Roots::NumericFallback);
   writeSystem(report, G, Sol, true);
   report.closingBlock();
 }
