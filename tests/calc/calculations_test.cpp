@@ -128,6 +128,19 @@ TEST_F(Calculations, IntegrationOverAFiniteRange) {
   EXPECT_TRUE(close(valueAfter(l[3], "∫(0, 1)f(x)dx = ", 0.0), std::sqrt(M_PI) / 2 * std::erf(1.0))) << l[3];
 }
 
+// 1/x has no integral over a range that holds its pole; a principal value of 0
+// would be a wrong answer given silently.
+TEST_F(Calculations, AnIntegralOverAPoleIsNotZero) {
+  ToolForm f = ToolForm::defaults(ToolKind::Integration);
+  f.EditBox1 = "1/x";
+  f.EditBox5 = "-1,1";
+  if (run(Calculation_Inte, f)) {
+    const auto l = lines();
+    ASSERT_GE(l.size(), 4u);
+    EXPECT_NE(l[3], "∫(-1, 1)f(x)dx = 0");
+  }
+}
+
 TEST_F(Calculations, SeriesOfTheDefaults) {
   ASSERT_TRUE(run(CalculationS, ToolForm::defaults(ToolKind::Series))) << failures.str();
   EXPECT_EQ(lines(), std::vector<std::string>({kSeries, "", "A = 1/k**2", "Σ(k=(1, oo))A(k)", "= pi**2/6"}) + kClosing);

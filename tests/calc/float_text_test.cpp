@@ -79,7 +79,9 @@ TEST(FloatTextProperty, RandomDoublesReadBackBitForBit) {
     const double size = std::fabs(d);
     const bool exponentForm = size != 0 && (size < 1e-4 || size >= 1e16);
     EXPECT_EQ(text.find('e') != std::string::npos, exponentForm) << text;
-    if (!exponentForm) EXPECT_NE(text.find('.'), std::string::npos) << text;
+    if (!exponentForm) {
+      EXPECT_NE(text.find('.'), std::string::npos) << text;
+    }
     EXPECT_LE(significantDigits(text), 17u) << text;
   }
 }

@@ -148,7 +148,9 @@ TEST(PrintingProperty, RandomExpressionsReadBackAsTheSameValue) {
     // reads back as a float.
     std::string reprinted;
     ASSERT_NO_THROW(reprinted = readText(printed));
-    if (!std::regex_search(printed, kNumberFraction)) EXPECT_EQ(reprinted, printed);
+    if (!std::regex_search(printed, kNumberFraction)) {
+      EXPECT_EQ(reprinted, printed);
+    }
     // And it means the same: equal numbers at random points.
     for (int p = 0; p < 2; ++p) {
       const SubstitutionBindings point = randomPoint(points);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "calc/engine.hpp"
@@ -72,6 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Plain-number arithmetic: / always gives a float, ** of integers an integer.
         ReadCase{"74", Kind::Integer, "74"},
         ReadCase{"-4", Kind::Integer, "-4"},
+        // Leading zeros are decimal digits like any other, not an octal prefix.
+        ReadCase{"010", Kind::Integer, "10"},
+        ReadCase{"08", Kind::Integer, "8"},
+        ReadCase{"x+019", Kind::Expression, "x + 19"},
         ReadCase{"1/2", Kind::Float, "0.5"},
         ReadCase{"4/2", Kind::Float, "2.0"},
         ReadCase{"-1/2", Kind::Float, "-0.5"},
@@ -219,6 +224,21 @@ TEST(ReadingLimits, TheBoundsThemselvesStillRead) {
   std::string longest = repeated("1+", 4999) + "10";
   ASSERT_EQ(longest.size(), kMaxTextLength);
   EXPECT_EQ(readText(longest), "5009");
+}
+
+// Integers may be far beyond a double; a float made from one must not quietly
+// become infinity. Either the float is right or the reading fails.
+TEST(ReadingLimits, IntegersBeyondAFloatNeverBecomeInfinity) {
+  for (const char* text : {"10**400/3", "10**400*1.0", "0.5*10**400", "10**400+0.5", "(10**400)**0.5"}) {
+    try {
+      EngineValue v = read(text);
+      EXPECT_TRUE(v.isFloat() && std::isfinite(v.real())) << text << " read as " << ValueText(v);
+    } catch (const ArithmeticError&) {
+      // An overflow reported as such is fine.
+    }
+  }
+  EXPECT_EQ(readText("10**400/10**399"), "10.0");
+  EXPECT_EQ(readText("1/10**400"), "0.0");
 }
 
 // The reader must not recurse once per bracket of an absurd text: a hundred
