@@ -304,10 +304,4 @@ Expr integral(const Expr& f, const Expr& x) {
   return wrap(giac::symbolic(giac::at_integrate, seq({integrand, G(x)})));
 }
 
-Expr integral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper) {
-  if (!isSymbol(x)) throw EngineError("the variable of integration must be a symbol, not " + print(x));
-  Expr r = wrap(guarded([&] { return giac::_integrate(seq({G(f), G(x), G(lower), G(upper)}), ctx()); }));
-  return simplify(r);
-}
-
 }  // namespace morvanta::engine

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Definite integrals, split at the integrand's poles inside the range.
+//
+// The engine integrates across a pole as if it were not there (1/x over
+// -1..1 gives 0, tan(x) over 0..pi gives 0). We look for the points where a
+// denominator, a logarithm's argument or a tangent's cosine vanishes inside
+// the range, integrate piece by piece, and report divergence as such: oo or
+// -oo when every infinite piece agrees, nan when they do not.
+
+#include <algorithm>
+#include <functional>
+
+#include "calc/engine_giac.hpp"
+#include "calc/failure.hpp"
+
+namespace morvanta::engine {
+namespace {
+
+using detail::ctx;
+using detail::G;
+using detail::guarded;
+using detail::wrap;
+using giac::gen;
+
+constexpr int kPoleSearchBudgetMs = 300;
+constexpr std::size_t kMaxPieces = 16;
+
+gen seq(std::initializer_list<gen> v) {
+  giac::vecteur w;
+  for (const auto& x : v) w.push_back(x);
+  return gen(w, giac::_SEQ__VECT);
+}
+
+bool dependsOn(const gen& g, const gen& x) {
+  if (g == x) return true;
+  if (g.type == giac::_SYMB) return dependsOn(g._SYMBptr->feuille, x);
+  if (g.type == giac::_VECT)
+    for (const auto& y : *g._VECTptr)
+      if (dependsOn(y, x)) return true;
+  return false;
+}
+
+// Expressions whose zeros in x are candidate poles of g.
+void poleFactors(const gen& g, const gen& x, std::vector<gen>& out) {
+  if (g.type == giac::_VECT) {
+    for (const auto& y : *g._VECTptr) poleFactors(y, x, out);
+    return;
+  }
+  if (g.type != giac::_SYMB || !dependsOn(g, x)) return;
+  const giac::unary_function_ptr& op = g._SYMBptr->sommet;
+  const gen& f = g._SYMBptr->feuille;
+  if (op == *giac::at_inv || op == *giac::at_ln) out.push_back(f);
+  if (op == *giac::at_pow && f.type == giac::_VECT && f._VECTptr->size() == 2) {
+    gen e = (*f._VECTptr)[1];
+    if (giac::is_strictly_positive(giac::operator_minus(0, e, ctx()), ctx())) out.push_back((*f._VECTptr)[0]);
+  }
+  if (op == *giac::at_tan || op == *giac::at_sec) out.push_back(giac::symbolic(giac::at_cos, f));
+  if (op == *giac::at_cot || op == *giac::at_csc) out.push_back(giac::symbolic(giac::at_sin, f));
+  poleFactors(f, x, out);
+}
+
+bool isRealNumber(const gen& g) {
+  return g.type == giac::_INT_ || g.type == giac::_ZINT || g.type == giac::_FRAC || g.type == giac::_REAL ||
+         g.type == giac::_DOUBLE_;
+}
+
+// Real poles strictly between the bounds, in increasing order.
+std::optional<std::vector<gen>> interiorPoles(const gen& f, const gen& x, const gen& a, const gen& b) {
+  std::vector<gen> factors;
+  poleFactors(f, x, factors);
+  std::vector<std::pair<double, gen>> poles;
+  for (const auto& u : factors) {
+    auto r = detail::withinBudget(kPoleSearchBudgetMs, [&] { return giac::_solve(seq({u, x}), ctx()); });
+    if (!r || r->type != giac::_VECT) return std::nullopt;  // cannot tell where the poles are
+    for (const auto& p : *r->_VECTptr) {
+      gen v = giac::evalf(p, 1, ctx());
+      if (!isRealNumber(v)) continue;
+      bool inside = giac::is_strictly_greater(p, a, ctx()) && giac::is_strictly_greater(b, p, ctx());
+      if (!inside) continue;
+      double d = giac::evalf_double(v, 1, ctx())._DOUBLE_val;
+      bool seen = false;
+      for (const auto& q : poles) seen = seen || q.second == p;
+      if (!seen) poles.emplace_back(d, p);
+    }
+  }
+  std::sort(poles.begin(), poles.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+  std::vector<gen> out;
+  for (const auto& p : poles) out.push_back(p.second);
+  return out;
+}
+
+bool boundIsNumber(const gen& g) { return isNumber(wrap(g)); }
+
+gen integrate(const gen& f, const gen& x, const gen& a, const gen& b) {
+  return guarded([&] { return giac::_integrate(seq({f, x, a, b}), ctx()); });
+}
+
+}  // namespace
+
+Expr integral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper) {
+  if (!isSymbol(x)) throw EngineError("the variable of integration must be a symbol, not " + print(x));
+  const gen &fg = G(f), &xg = G(x), &a = G(lower), &b = G(upper);
+  std::optional<std::vector<gen>> poles;
+  if (boundIsNumber(a) && boundIsNumber(b) && giac::is_strictly_greater(b, a, ctx()))
+    guarded([&] {
+      poles = interiorPoles(fg, xg, a, b);
+      return gen(0);
+    });
+  if (!poles || poles->empty() || poles->size() + 1 > kMaxPieces) return simplify(wrap(integrate(fg, xg, a, b)));
+
+  std::vector<gen> cuts{a};
+  cuts.insert(cuts.end(), poles->begin(), poles->end());
+  cuts.push_back(b);
+  gen total = 0;
+  int plus = 0, minus = 0;
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    gen piece = integrate(fg, xg, cuts[i], cuts[i + 1]);
+    if (piece == giac::plus_inf) {
+      ++plus;
+    } else if (piece == giac::minus_inf) {
+      ++minus;
+    } else if (giac::is_undef(piece) || giac::is_inf(piece)) {
+      return wrap(giac::undef);
+    } else if (piece.is_symb_of_sommet(giac::at_integrate)) {
+      // One piece unevaluated: the whole integral stays unevaluated.
+      return wrap(giac::symbolic(giac::at_integrate, seq({fg, xg, a, b})));
+    } else {
+      total = giac::operator_plus(total, piece, ctx());
+    }
+  }
+  if (plus && minus) return wrap(giac::undef);
+  if (plus) return wrap(giac::plus_inf);
+  if (minus) return wrap(giac::minus_inf);
+  return simplify(wrap(total));
+}
+
+}  // namespace morvanta::engine
