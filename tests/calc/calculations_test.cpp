@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -410,6 +411,23 @@ TEST_F(Calculations, ANameDeclaredByOneCalculationIsKnownToTheNext) {
   f.EditBox5 = "n=4";
   ASSERT_TRUE(run(Calculation1, f)) << failures.str();
   EXPECT_EQ(take()[6], "x = 1/n");
+}
+
+void programHandler(int) {}
+
+// Ctrl+C during a calculation ends that calculation only; outside one, the
+// program's own handler is in place again.
+TEST_F(Calculations, CtrlCInterruptsOneCalculation) {
+  const auto before = std::signal(SIGINT, programHandler);
+  EXPECT_FALSE(session.run([](Session& s) {
+    std::raise(SIGINT);
+    Calculation(s, ToolForm::defaults(ToolKind::Differentiation));
+  }));
+  EXPECT_EQ(lines(), std::vector<std::string>({kDifferential}));
+  EXPECT_EQ(failures.str().rfind("Failure (Interrupted)", 0), 0u) << failures.str();
+  take();
+  EXPECT_TRUE(run(Calculation, ToolForm::defaults(ToolKind::Differentiation))) << failures.str();
+  EXPECT_EQ(std::signal(SIGINT, before), &programHandler);
 }
 
 TEST_F(Calculations, TheSessionGoesOnAfterAFailure) {
