@@ -107,8 +107,11 @@ int main(int argc, char** argv) {
       "namespace morvanta {\n\n"
       "const char kIconPngBase64[] =\n";
   const QByteArray base64 = iconPng.toBase64();
-  for (qsizetype i = 0; i < base64.size(); i += 72) source += "    \"" + base64.mid(i, 72) + "\"\n";
-  source += "    ;\n\n}  // namespace morvanta\n";
+  for (qsizetype i = 0; i < base64.size(); i += 72) {
+    source += "    \"" + base64.mid(i, 72) + "\"";
+    source += i + 72 < base64.size() ? "\n" : ";\n";
+  }
+  source += "\n}  // namespace morvanta\n";
 
   const bool ok = writeFile(root + "/resources/morvanta.png", iconPng) &&
                   writeFile(root + "/resources/morvanta-22.png", png(icon22)) &&

@@ -25,7 +25,8 @@ QLabel* placeLabel(QWidget* parent, const char* name, const QString& text, int x
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  label->setGeometry(x, y, label->sizeHint().width(), std::max(label->sizeHint().height(), entryHeight(parent)));
+  label->setGeometry(x, y, label->sizeHint().width(),
+                     std::max(label->sizeHint().height(), entryHeight(parent)));
   return label;
 }
 

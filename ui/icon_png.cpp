@@ -12,7 +12,6 @@ const char kIconPngBase64[] =
     "KIAZRmPdijY8D3sr9D18wv2IX8TN5ICfaE9LfoYZNIb9GXsYST5awAN8iApWk72vmC+X/DGx"
     "O/DOeZlCC45KsAwVbKbAoTi5CIDtEvANDuVNyxJ/NfT7FNhUypDznX0lv4Ye+biN+TN2L7CC"
     "s7pwVELvh/6FE/kMrkWZ3zAX+08wKW/YMYYLRtGU1/Iu304yGsBsQC+SW1jG48heXZxWw2Ap"
-    "eA0PL4GRz18ffhSO8ku5svz/f5vfSng9/m4jQzEAAAAASUVORK5CYII="
-    ;
+    "eA0PL4GRz18ffhSO8ku5svz/f5vfSng9/m4jQzEAAAAASUVORK5CYII=";
 
 }  // namespace morvanta

@@ -114,8 +114,8 @@ void MainWindow::Calculation1() {
 }
 
 void MainWindow::Delete() {
-  for (QLineEdit* entry :
-       {EditBox11, EditBox12, EditBox21, EditBox22, EditBox31, EditBox32, EditBox41, EditBox42, EditBox4, EditBox5})
+  for (QLineEdit* entry : {EditBox11, EditBox12, EditBox21, EditBox22, EditBox31, EditBox32, EditBox41,
+                           EditBox42, EditBox4, EditBox5})
     entry->clear();
 }
 

@@ -26,20 +26,44 @@ struct ToolKindText {
   void (*calculation)(Session&, const ToolForm&);
 };
 
+const ToolKindText kDifferentiation{
+    .window = "Diffwin",
+    .title = "微分ツール",
+    .formulaLabel = "微分する式:",
+    .variableLabel = "微分する変数：",
+    .rangeLabel = nullptr,
+    .button = "Differentiate",
+    .calculation = &Calculation,
+};
+const ToolKindText kIntegration{
+    .window = "Intewin",
+    .title = "積分ツール",
+    .formulaLabel = "積分する式:",
+    .variableLabel = "積分する変数：",
+    .rangeLabel = "積分範囲：",
+    .button = "Integrate",
+    .calculation = &Calculation_Inte,
+};
+const ToolKindText kSeries{
+    .window = "Serwin",
+    .title = "級数計算ツール",
+    .formulaLabel = "総和を求める級数の一般項:",
+    .variableLabel = "整数を表す変数：",
+    .rangeLabel = "変数の範囲：",
+    .button = "Calculate",
+    .calculation = &CalculationS,
+};
+
 const ToolKindText& textsOf(ToolKind kind) {
-  static const ToolKindText differentiation{"Diffwin",        "微分ツール",  "微分する式:", "微分する変数：",
-                                            nullptr,          "Differentiate", &Calculation};
-  static const ToolKindText integration{"Intewin",       "積分ツール", "積分する式:",     "積分する変数：",
-                                        "積分範囲：", "Integrate",  &Calculation_Inte};
-  static const ToolKindText series{"Serwin",         "級数計算ツール", "総和を求める級数の一般項:",
-                                   "整数を表す変数：", "変数の範囲：",     "Calculate",
-                                   &CalculationS};
   switch (kind) {
-    case ToolKind::Differentiation: return differentiation;
-    case ToolKind::Integration: return integration;
-    case ToolKind::Series: return series;
+    case ToolKind::Differentiation:
+      return kDifferentiation;
+    case ToolKind::Integration:
+      return kIntegration;
+    case ToolKind::Series:
+      return kSeries;
   }
-  return differentiation;
+  return kDifferentiation;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // The main window: its form, menus and icon, the Calculation button's one
 // trigger, 数式削除, 終了 and closing.
 
+#include "ui/main_window.hpp"
+
 #include <QAction>
 #include <QByteArray>
 #include <QImage>
@@ -16,7 +18,6 @@
 
 #include "calc/session.hpp"
 #include "ui/icon.hpp"
-#include "ui/main_window.hpp"
 #include "ui/press_button.hpp"
 #include "ui/tool_window.hpp"
 #include "ui_test_support.hpp"
@@ -73,15 +74,16 @@ class MainWindowTest : public QObject {
     QStringList names;
     for (QObject* child : p.form()->children())
       if (child->isWidgetType()) names << child->objectName();
-    const QStringList expected{"Label1",    "EditBox11", "Label2",    "EditBox12", "Labeleq",  "EditBox21",
-                               "EditBox22", "Labeleq",   "EditBox31", "EditBox32", "Labeleq",  "EditBox41",
-                               "EditBox42", "Labeleq",   "Label3",    "EditBox3",  "Label4",   "EditBox4",
-                               "Label5",    "EditBox5",  "CalculationButton"};
+    const QStringList expected{
+        "Label1",  "EditBox11", "Label2",    "EditBox12", "Labeleq",   "EditBox21", "EditBox22",
+        "Labeleq", "EditBox31", "EditBox32", "Labeleq",   "EditBox41", "EditBox42", "Labeleq",
+        "Label3",  "EditBox3",  "Label4",    "EditBox4",  "Label5",    "EditBox5",  "CalculationButton"};
     QCOMPARE(names, expected);
     QCOMPARE(p.root.windowTitle(), QString("Morvanta"));
     QCOMPARE(p.root.objectName(), QString("root"));
   }
 
+  // clang-format off
   void fieldDefaults_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
@@ -97,6 +99,7 @@ class MainWindowTest : public QObject {
     QTest::newRow("unknowns") << "EditBox4" << "x,y";
     QTest::newRow("substitution") << "EditBox5" << "a,b,c,d,e,f,g,h,r,j,k,l=5,-4,0.5,8,7,-6,10,14,4,9,7,74";
   }
+  // clang-format on
   void fieldDefaults() {
     QFETCH(QString, field);
     QFETCH(QString, text);
@@ -108,6 +111,7 @@ class MainWindowTest : public QObject {
   }
 
   // Left labels end in an ASCII colon, the lower ones in U+FF1A.
+  // clang-format off
   void labelTexts_data() {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("text");
@@ -117,6 +121,7 @@ class MainWindowTest : public QObject {
     QTest::newRow("unknowns") << "Label4" << QString::fromUtf8("解を求める変数\uFF1A");
     QTest::newRow("substitution") << "Label5" << QString::fromUtf8("代入する値\uFF1A");
   }
+  // clang-format on
   void labelTexts() {
     QFETCH(QString, label);
     QFETCH(QString, text);
@@ -137,6 +142,7 @@ class MainWindowTest : public QObject {
 
   // Positions from the form's top-left corner, below the menu bar; entry
   // widths in average characters.
+  // clang-format off
   void placement_data() {
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QPoint>("pos");
@@ -159,6 +165,7 @@ class MainWindowTest : public QObject {
     QTest::newRow("EditBox5") << "EditBox5" << QPoint(100, 230) << 36;
     QTest::newRow("Calculation button") << "CalculationButton" << QPoint(350, 190) << 15;
   }
+  // clang-format on
   void placement() {
     QFETCH(QString, widget);
     QFETCH(QPoint, pos);
@@ -239,9 +246,12 @@ class MainWindowTest : public QObject {
       for (int x = 0; x < image.width(); ++x) {
         const QRgb px = image.pixel(x, y);
         const int alpha = qAlpha(px);
-        if (alpha == 0) ++clear;
-        else if (alpha == 255) ++opaque;
-        else ++soft;
+        if (alpha == 0)
+          ++clear;
+        else if (alpha == 255)
+          ++opaque;
+        else
+          ++soft;
         if (alpha > 0) QCOMPARE(px & 0xFFFFFF, QRgb(0x003300));
       }
     QVERIFY(opaque > 0);
@@ -251,6 +261,7 @@ class MainWindowTest : public QObject {
 
   // Only a press of the primary button runs the solver; the keyboard and
   // the right button do nothing.
+  // clang-format off
   void calculationButtonTrigger_data() {
     QTest::addColumn<Poke>("poke");
     QTest::addColumn<int>("runs");
@@ -262,6 +273,7 @@ class MainWindowTest : public QObject {
     QTest::newRow("Return") << Poke::Return << 0;
     QTest::newRow("keypad Enter") << Poke::KeypadEnter << 0;
   }
+  // clang-format on
   void calculationButtonTrigger() {
     QFETCH(Poke, poke);
     QFETCH(int, runs);
@@ -277,6 +289,7 @@ class MainWindowTest : public QObject {
   }
 
   // The texts the solver works on are those in the fields at the press.
+  // clang-format off
   void pressSolvesTheFormAsItReads_data() {
     QTest::addColumn<QStringList>("fields");  // name, text, name, text, ...
     QTest::addColumn<QStringList>("lines");   // expected somewhere in the report
@@ -301,16 +314,17 @@ class MainWindowTest : public QObject {
                        "EditBox4", "x", "EditBox5", ""}
         << QStringList{"qq*x = qq", "x = 1"};
   }
+  // clang-format on
   void pressSolvesTheFormAsItReads() {
     QFETCH(QStringList, fields);
     QFETCH(QStringList, lines);
     Program p;
     QVERIFY(p.showAndWait());
-    for (int i = 0; i + 1 < fields.size(); i += 2)
-      p.entry(qPrintable(fields[i]))->setText(fields[i + 1]);
+    for (int i = 0; i + 1 < fields.size(); i += 2) p.entry(qPrintable(fields[i]))->setText(fields[i + 1]);
     morvanta::test::poke(&p.root, p.button(), Poke::LeftPress);
     const QString report = QString::fromStdString(p.report.str());
-    for (const QString& line : lines) QVERIFY2(report.contains(line), qPrintable(line + " not in:\n" + report));
+    for (const QString& line : lines)
+      QVERIFY2(report.contains(line), qPrintable(line + " not in:\n" + report));
     QVERIFY2(p.failures.str().empty(), p.failures.str().c_str());
   }
 
@@ -345,11 +359,13 @@ class MainWindowTest : public QObject {
     QVERIFY(p.root.isVisible());
   }
 
+  // clang-format off
   void exitEndsTheLoopWithStatusZero_data() {
     QTest::addColumn<int>("toolWindows");
     QTest::newRow("main window alone") << 0;
     QTest::newRow("with one tool window of each kind") << 3;
   }
+  // clang-format on
   void exitEndsTheLoopWithStatusZero() {
     QFETCH(int, toolWindows);
     Program p;

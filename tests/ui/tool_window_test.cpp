@@ -2,6 +2,8 @@
 // The differentiation, integration and series windows: how the Tool menu
 // opens them, their forms, their buttons, and how they share the session.
 
+#include "ui/tool_window.hpp"
+
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -12,7 +14,6 @@
 #include "calc/session.hpp"
 #include "ui/main_window.hpp"
 #include "ui/press_button.hpp"
-#include "ui/tool_window.hpp"
 #include "ui_test_support.hpp"
 
 using morvanta::MainWindow;
@@ -34,9 +35,12 @@ struct Program {
 
   ToolWindow* open(ToolKind kind) {
     switch (kind) {
-      case ToolKind::Differentiation: return root.Differentiate();
-      case ToolKind::Integration: return root.Integrate();
-      case ToolKind::Series: return root.Series();
+      case ToolKind::Differentiation:
+        return root.Differentiate();
+      case ToolKind::Integration:
+        return root.Integrate();
+      case ToolKind::Series:
+        return root.Series();
     }
     return nullptr;
   }
@@ -44,9 +48,11 @@ struct Program {
 
 PressButton* buttonOf(QWidget* window) { return window->findChild<PressButton*>("CalculationButton"); }
 
+// The text of an entry, label or button, or "<missing>".
 QString text(QWidget* window, const char* name) {
   if (auto* entry = window->findChild<QLineEdit*>(name)) return entry->text();
   if (auto* label = window->findChild<QLabel*>(name)) return label->text();
+  if (auto* button = window->findChild<QPushButton*>(name)) return button->text();
   return "<missing>";
 }
 
@@ -75,6 +81,7 @@ class ToolWindowTest : public QObject {
   }
 
   // Each Tool menu entry opens one more window of its kind, on its own.
+  // clang-format off
   void toolMenuOpensWindows_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("window");
@@ -83,6 +90,7 @@ class ToolWindowTest : public QObject {
     QTest::newRow("積分") << "積分" << "Intewin" << "積分ツール";
     QTest::newRow("級数") << "級数" << "Serwin" << "級数計算ツール";
   }
+  // clang-format on
   void toolMenuOpensWindows() {
     QFETCH(QString, entry);
     QFETCH(QString, window);
@@ -114,39 +122,63 @@ class ToolWindowTest : public QObject {
     QVERIFY(p.root.isVisible());
   }
 
+  // Every label, default and caption; the differentiation window has no range.
   void form_data() {
     QTest::addColumn<ToolKind>("kind");
-    QTest::addColumn<QStringList>("texts");  // Label1, EditBox1, Label3, EditBox3, Label4, EditBox4, Label5, EditBox5, button
-    const QString declarations = "a,b,c,d,f,g,h,j,k,l,m,o,p,q,r,s,t,u,v,w,x,y,z";
-    QTest::newRow("differentiation")
-        << ToolKind::Differentiation
-        << QStringList{"微分する式:",   "(x+a)**2-b*x-log(c*x)", "変数および定数：", declarations,
-                       "微分する変数：", "x",  "<missing>",  "<missing>", "Differentiate"};
-    QTest::newRow("integration") << ToolKind::Integration
-                                 << QStringList{"積分する式:",   "exp(-x**2)", "変数および定数：", declarations,
-                                                "積分する変数：", "x",          "積分範囲：",       "-oo,oo",
-                                                "Integrate"};
-    QTest::newRow("series") << ToolKind::Series
-                            << QStringList{"総和を求める級数の一般項:", "1/k**2", "変数および定数：", declarations,
-                                           "整数を表す変数：",           "k",      "変数の範囲：",     "1,oo",
-                                           "Calculate"};
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("expected");
+    const char* declarations = "a,b,c,d,f,g,h,j,k,l,m,o,p,q,r,s,t,u,v,w,x,y,z";
+    auto row = [](const char* kindName, ToolKind kind, const char* widget, const char* text) {
+      QTest::addRow("%s %s", kindName, widget) << kind << QString(widget) << QString::fromUtf8(text);
+    };
+    const auto d = ToolKind::Differentiation, i = ToolKind::Integration, s = ToolKind::Series;
+    // clang-format off
+    row("differentiation", d, "Label1", "微分する式:");
+    row("differentiation", d, "EditBox1", "(x+a)**2-b*x-log(c*x)");
+    row("differentiation", d, "Label3", "変数および定数：");
+    row("differentiation", d, "EditBox3", declarations);
+    row("differentiation", d, "Label4", "微分する変数：");
+    row("differentiation", d, "EditBox4", "x");
+    row("differentiation", d, "Label5", "<missing>");
+    row("differentiation", d, "EditBox5", "<missing>");
+    row("differentiation", d, "CalculationButton", "Differentiate");
+    row("integration", i, "Label1", "積分する式:");
+    row("integration", i, "EditBox1", "exp(-x**2)");
+    row("integration", i, "Label3", "変数および定数：");
+    row("integration", i, "EditBox3", declarations);
+    row("integration", i, "Label4", "積分する変数：");
+    row("integration", i, "EditBox4", "x");
+    row("integration", i, "Label5", "積分範囲：");
+    row("integration", i, "EditBox5", "-oo,oo");
+    row("integration", i, "CalculationButton", "Integrate");
+    row("series", s, "Label1", "総和を求める級数の一般項:");
+    row("series", s, "EditBox1", "1/k**2");
+    row("series", s, "Label3", "変数および定数：");
+    row("series", s, "EditBox3", declarations);
+    row("series", s, "Label4", "整数を表す変数：");
+    row("series", s, "EditBox4", "k");
+    row("series", s, "Label5", "変数の範囲：");
+    row("series", s, "EditBox5", "1,oo");
+    row("series", s, "CalculationButton", "Calculate");
+    // clang-format on
   }
   void form() {
     QFETCH(ToolKind, kind);
-    QFETCH(QStringList, texts);
+    QFETCH(QString, widget);
+    QFETCH(QString, expected);
     Program p;
     ToolWindow* w = p.open(kind);
-    const char* names[] = {"Label1", "EditBox1", "Label3", "EditBox3", "Label4", "EditBox4", "Label5", "EditBox5"};
-    for (int i = 0; i < 8; ++i) QCOMPARE(text(w, names[i]), texts[i]);
-    QCOMPARE(buttonOf(w)->text(), texts[8]);
+    QCOMPARE(text(w, qPrintable(widget)), expected);
   }
 
   // Positions, widths in average characters, the 500 x 190 window, and with
   // the program's font nothing cut off or covered.
+  // clang-format off
   void placement_data() {
     QTest::addColumn<ToolKind>("kind");
     for (const auto& k : kKinds) QTest::newRow(k.name) << k.kind;
   }
+  // clang-format on
   void placement() {
     QFETCH(ToolKind, kind);
     Program p;
@@ -159,9 +191,9 @@ class ToolWindowTest : public QObject {
       QPoint pos;
       int chars;
     } expected[] = {
-        {"Label1", {5, 10}, 0},   {"EditBox1", {5, 40}, 75},   {"Label3", {5, 80}, 0},
-        {"EditBox3", {100, 80}, 36}, {"Label4", {5, 110}, 0},  {"EditBox4", {100, 110}, 36},
-        {"Label5", {5, 140}, 0},  {"EditBox5", {100, 140}, 36}, {"CalculationButton", {350, 100}, 15},
+        {"Label1", {5, 10}, 0},      {"EditBox1", {5, 40}, 75},    {"Label3", {5, 80}, 0},
+        {"EditBox3", {100, 80}, 36}, {"Label4", {5, 110}, 0},      {"EditBox4", {100, 110}, 36},
+        {"Label5", {5, 140}, 0},     {"EditBox5", {100, 140}, 36}, {"CalculationButton", {350, 100}, 15},
     };
     const int average = w->fontMetrics().averageCharWidth();
     for (const auto& e : expected) {
@@ -192,6 +224,7 @@ class ToolWindowTest : public QObject {
 
   // The button's one trigger is the press of the primary mouse button, and
   // it runs the calculation of its own kind.
+  // clang-format off
   void buttonTrigger_data() {
     QTest::addColumn<ToolKind>("kind");
     QTest::addColumn<QString>("banner");
@@ -210,6 +243,7 @@ class ToolWindowTest : public QObject {
       for (const auto& p : pokes)
         QTest::addRow("%s, %s", k.name, p.name) << k.kind << QString(k.banner) << p.poke << p.runs;
   }
+  // clang-format on
   void buttonTrigger() {
     QFETCH(ToolKind, kind);
     QFETCH(QString, banner);
@@ -228,6 +262,7 @@ class ToolWindowTest : public QObject {
 
   // What the default forms compute, as far as the lines made of the fields'
   // texts go.
+  // clang-format off
   void defaultsReachTheirCalculation_data() {
     QTest::addColumn<ToolKind>("kind");
     QTest::addColumn<QStringList>("lines");
@@ -235,6 +270,7 @@ class ToolWindowTest : public QObject {
     QTest::newRow("integration") << ToolKind::Integration << QStringList{"f(x) = ", "∫(-oo, oo)f(x)dx = "};
     QTest::newRow("series") << ToolKind::Series << QStringList{"A = ", "Σ(k=(1, oo))A(k)", "= "};
   }
+  // clang-format on
   void defaultsReachTheirCalculation() {
     QFETCH(ToolKind, kind);
     QFETCH(QStringList, lines);
@@ -243,7 +279,8 @@ class ToolWindowTest : public QObject {
     QVERIFY(exposed(w));
     morvanta::test::poke(w, buttonOf(w), Poke::LeftPress);
     const QString report = QString::fromStdString(p.report.str());
-    for (const QString& line : lines) QVERIFY2(report.contains(line), qPrintable(line + " not in:\n" + report));
+    for (const QString& line : lines)
+      QVERIFY2(report.contains(line), qPrintable(line + " not in:\n" + report));
     QVERIFY(report.contains("Calculation Completed"));
     QVERIFY2(p.failures.str().empty(), p.failures.str().c_str());
   }
@@ -288,11 +325,13 @@ class ToolWindowTest : public QObject {
   // A name declared in a tool window is known afterwards to the main
   // window's equations, though the main window's list leaves it out; without
   // that declaration the same equation fails.
+  // clang-format off
   void toolDeclarationsReachTheMainWindow_data() {
     QTest::addColumn<bool>("declareInTool");
     QTest::newRow("declared in a differentiation window first") << true;
     QTest::newRow("never declared") << false;
   }
+  // clang-format on
   void toolDeclarationsReachTheMainWindow() {
     QFETCH(bool, declareInTool);
     Program p;

@@ -18,7 +18,15 @@
 namespace morvanta::test {
 
 // Ways of trying to set off a button.
-enum class Poke { LeftPress, LeftPressReleasedElsewhere, DoubleClick, RightPress, Space, Return, KeypadEnter };
+enum class Poke {
+  LeftPress,
+  LeftPressReleasedElsewhere,
+  DoubleClick,
+  RightPress,
+  Space,
+  Return,
+  KeypadEnter
+};
 
 // Pokes `button` inside `window`. Mouse input goes through the window's
 // platform window, so the press grabs the mouse as a real one does and a
@@ -79,12 +87,12 @@ Q_DECLARE_METATYPE(morvanta::test::Poke)
 
 // Like QTEST_MAIN, but with the program's font and numeric locale, and on the
 // offscreen platform unless another one is asked for.
-#define MORVANTA_UI_TEST_MAIN(TestClass)                                                     \
-  int main(int argc, char** argv) {                                                          \
+#define MORVANTA_UI_TEST_MAIN(TestClass)                                                         \
+  int main(int argc, char** argv) {                                                              \
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen"); \
-    QApplication app(argc, argv);                                                            \
-    std::setlocale(LC_NUMERIC, "C");                                                         \
-    morvanta::useFormFont();                                                                 \
-    TestClass test;                                                                          \
-    return QTest::qExec(&test, argc, argv);                                                  \
+    QApplication app(argc, argv);                                                                \
+    std::setlocale(LC_NUMERIC, "C");                                                             \
+    morvanta::useFormFont();                                                                     \
+    TestClass test;                                                                              \
+    return QTest::qExec(&test, argc, argv);                                                      \
   }
