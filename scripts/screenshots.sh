@@ -8,7 +8,8 @@
 #   docs/screenshots/integration.png      積分ツール
 #   docs/screenshots/series.png           級数計算ツール
 #
-# Usage: scripts/screenshots.sh [build dir]   (default: build/, built if needed)
+# Usage: scripts/screenshots.sh [build dir]   (default: build/; the program is
+# brought up to date first)
 # Needs Xvfb, xdotool and ImageMagick's import. There is no window manager,
 # so the windows have no frame and open at the top-left corner: the script
 # moves each tool window to a place of its own before taking its picture.
@@ -22,10 +23,12 @@ build=${1:-$root/build}
 program=$build/bin/morvanta
 out=$root/docs/screenshots
 
-if [[ ! -x $program ]]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANTA_BUILD_TESTS=OFF -DMORVANTA_BUILD_BENCH=OFF
-  cmake --build "$build" -j2 --target morvanta
+# Configured the way test.sh configures build/, so that the two can share it;
+# only the program itself is built.
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >&2
 fi
+cmake --build "$build" -j2 --target morvanta >&2
 for tool in Xvfb xdotool import; do
   command -v "$tool" >/dev/null || { echo "screenshots.sh: $tool is missing" >&2; exit 1; }
 done
