@@ -6,6 +6,7 @@
 
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -128,13 +129,48 @@ void flatten(const gen& g, const giac::unary_function_ptr& op, std::vector<gen>&
   }
 }
 
+// Total degree of a monomial in the user's symbols (a number times powers of
+// symbols), or -1 for anything else.
+int monomialDegree(const gen& g) {
+  if (isNumeric(g) || g.type == giac::_CPLX) return 0;
+  if (g.type == giac::_IDNT) return detail::userName(g) ? 1 : 0;
+  if (g.is_symb_of_sommet(giac::at_neg)) return monomialDegree(g._SYMBptr->feuille);
+  if (g.is_symb_of_sommet(giac::at_pow)) {
+    const gen& f = g._SYMBptr->feuille;
+    if (f.type == giac::_VECT && f._VECTptr->size() == 2 && (*f._VECTptr)[1].type == giac::_INT_ &&
+        (*f._VECTptr)[1].val >= 0 && (*f._VECTptr)[0].type == giac::_IDNT)
+      return (*f._VECTptr)[1].val;
+    return -1;
+  }
+  if (g.is_symb_of_sommet(giac::at_prod)) {
+    int total = 0;
+    for (const auto& f : args(g._SYMBptr->feuille)) {
+      int d = monomialDegree(f);
+      if (d < 0) return -1;
+      total += d;
+    }
+    return total;
+  }
+  return -1;
+}
+
 Text sum(const std::vector<gen>& terms) {
-  // Positive terms first, then the rest, each group in the engine's order.
+  // Polynomials by falling degree (x**2 - 5*x + 6); other sums with their
+  // positive terms first, each group in the engine's order.
   std::vector<gen> ordered;
-  for (const auto& t : terms)
-    if (!isNegativeTerm(t)) ordered.push_back(t);
-  for (const auto& t : terms)
-    if (isNegativeTerm(t)) ordered.push_back(t);
+  std::vector<std::pair<int, gen>> degrees;
+  for (const auto& t : terms) degrees.emplace_back(monomialDegree(t), t);
+  bool polynomial = std::all_of(degrees.begin(), degrees.end(), [](const auto& d) { return d.first >= 0; });
+  bool mixedDegrees = std::any_of(degrees.begin(), degrees.end(), [&](const auto& d) { return d.first != degrees.front().first; });
+  if (polynomial && mixedDegrees) {
+    std::stable_sort(degrees.begin(), degrees.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& d : degrees) ordered.push_back(d.second);
+  } else {
+    for (const auto& t : terms)
+      if (!isNegativeTerm(t)) ordered.push_back(t);
+    for (const auto& t : terms)
+      if (isNegativeTerm(t)) ordered.push_back(t);
+  }
   std::string s;
   for (std::size_t i = 0; i < ordered.size(); ++i) {
     const gen& t = ordered[i];
