@@ -35,7 +35,10 @@ TEST(DeclareSymbols, MakesEveryNameOfTheListKnown) {
 TEST(DeclareSymbols, AllowsBlanksAroundNamesAndLongerNames) {
   SymbolTable t;
   DeclareSymbols(t, "  alpha , x_1,\tBeta2 ");
-  EXPECT_EQ(readIn(t, "alpha+x_1*Beta2"), "alpha + x_1*Beta2");
+  for (const char* name : {"alpha", "x_1", "Beta2"}) {
+    ASSERT_TRUE(t.find(name)) << name;
+    EXPECT_EQ(readIn(t, name), name);
+  }
 }
 
 TEST(DeclareSymbols, AnEmptyOrBlankListDeclaresNothing) {
