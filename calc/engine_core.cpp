@@ -87,33 +87,59 @@ giac::gen evaluate(const giac::gen& g) {
 
 namespace {
 
-// A watchdog that raises the engine's interrupt flag when a budget runs out.
+// One thread for the whole run that raises the engine's interrupt flag when
+// an armed budget runs out. Arming and disarming only take a lock: no thread
+// is started or joined per engine call.
 class Watchdog {
  public:
-  explicit Watchdog(int milliseconds)
-      : thread_([this, milliseconds] {
-          std::unique_lock<std::mutex> lock(mutex_);
-          if (!cv_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return done_; })) {
-            expired_ = true;
-            giac::ctrl_c = true;
-          }
-        }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    cv_.notify_one();
-    thread_.join();
+  static Watchdog& instance() {
+    static Watchdog* dog = new Watchdog();  // lives until exit; its thread is detached
+    return *dog;
   }
-  bool expired() const { return expired_; }
+
+  // Arms a budget; returns its number for disarm().
+  unsigned arm(int milliseconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++generation_;
+    armed_ = true;
+    expired_ = false;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    cv_.notify_one();
+    return generation_;
+  }
+
+  // Disarms the budget; true if it had run out.
+  bool disarm(unsigned generation) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (generation == generation_) armed_ = false;
+    return expired_;
+  }
 
  private:
+  Watchdog() { std::thread([this] { loop(); }).detach(); }
+
+  void loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      if (!armed_) {
+        cv_.wait(lock);
+        continue;
+      }
+      unsigned g = generation_;
+      if (cv_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ && g == generation_) {
+        expired_ = true;
+        armed_ = false;
+        giac::ctrl_c = true;
+      }
+    }
+  }
+
   std::mutex mutex_;
   std::condition_variable cv_;
-  bool done_ = false;
-  std::atomic<bool> expired_{false};
-  std::thread thread_;
+  bool armed_ = false;
+  bool expired_ = false;
+  unsigned generation_ = 0;
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 }  // namespace
@@ -122,15 +148,15 @@ std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac
   giac::gen r;
   bool expired = false;
   bool failed = false;
-  {
-    Watchdog dog(milliseconds);
-    try {
-      r = f();
-    } catch (const std::exception&) {
-      failed = true;
-    }
-    expired = dog.expired();
+  // Budgets do not nest: an inner one replaces the outer one's deadline.
+  Watchdog& dog = Watchdog::instance();
+  unsigned generation = dog.arm(milliseconds);
+  try {
+    r = f();
+  } catch (const std::exception&) {
+    failed = true;
   }
+  expired = dog.disarm(generation);
   if (interruptRequested.exchange(false)) {
     giac::ctrl_c = giac::interrupted = false;
     throw Interrupted();
