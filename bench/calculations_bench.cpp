@@ -42,11 +42,15 @@ void Integration(benchmark::State& state) {
 }
 BENCHMARK(Integration)->Unit(benchmark::kMicrosecond);
 
-void Series(benchmark::State& state) { runCalculation(state, CalculationS, ToolForm::defaults(ToolKind::Series)); }
+void Series(benchmark::State& state) {
+  runCalculation(state, CalculationS, ToolForm::defaults(ToolKind::Series));
+}
 BENCHMARK(Series)->Unit(benchmark::kMicrosecond);
 
 // Both phases of the default system: symbolic, then after the substitution.
-void SolveDefaultSystem(benchmark::State& state) { runCalculation(state, Calculation1, MainForm::defaults()); }
+void SolveDefaultSystem(benchmark::State& state) {
+  runCalculation(state, Calculation1, MainForm::defaults());
+}
 BENCHMARK(SolveDefaultSystem)->Unit(benchmark::kMillisecond);
 
 void SolveQuadratic(benchmark::State& state) {

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,7 +57,8 @@ class Calculations : public testing::Test {
     return l;
   }
 
-  static MainForm oneEquation(const std::string& left, const std::string& right, const std::string& unknowns) {
+  static MainForm oneEquation(const std::string& left, const std::string& right,
+                              const std::string& unknowns) {
     MainForm f = MainForm::defaults();
     f.EditBox11 = left;
     f.EditBox12 = right;
@@ -74,13 +77,6 @@ class Calculations : public testing::Test {
     f.EditBox4 = unknowns;
     return f;
   }
-  // The main form after "数式削除": everything but the declaration list empty.
-  static MainForm cleared() {
-    MainForm f;
-    f.EditBox3 = kDefaultDeclarations;
-    return f;
-  }
-
   std::ostringstream report, failures;
   Session session{report, failures};
 };
@@ -97,8 +93,9 @@ TEST_F(Calculations, DifferentiationOfTheDefaults) {
 
 TEST_F(Calculations, IntegrationOfTheDefaults) {
   ASSERT_TRUE(run(Calculation_Inte, ToolForm::defaults(ToolKind::Integration))) << failures.str();
-  EXPECT_EQ(lines(), std::vector<std::string>({kIntegral, "", "f(x) = exp(-x**2)", "∫(-oo, oo)f(x)dx = sqrt(pi)"}) +
-                         kClosing);
+  EXPECT_EQ(lines(),
+            std::vector<std::string>({kIntegral, "", "f(x) = exp(-x**2)", "∫(-oo, oo)f(x)dx = sqrt(pi)"}) +
+                kClosing);
 }
 
 // The value after "= " read back and evaluated with x bound to a number.
@@ -144,7 +141,8 @@ TEST_F(Calculations, AnIntegralOverAPoleIsNotZero) {
 
 TEST_F(Calculations, SeriesOfTheDefaults) {
   ASSERT_TRUE(run(CalculationS, ToolForm::defaults(ToolKind::Series))) << failures.str();
-  EXPECT_EQ(lines(), std::vector<std::string>({kSeries, "", "A = 1/k**2", "Σ(k=(1, oo))A(k)", "= pi**2/6"}) + kClosing);
+  EXPECT_EQ(lines(), std::vector<std::string>({kSeries, "", "A = 1/k**2", "Σ(k=(1, oo))A(k)", "= pi**2/6"}) +
+                         kClosing);
 }
 
 TEST_F(Calculations, SeriesOverAFiniteRangeIsExact) {
@@ -152,7 +150,8 @@ TEST_F(Calculations, SeriesOverAFiniteRangeIsExact) {
   f.EditBox5 = "1,10";
   ASSERT_TRUE(run(CalculationS, f)) << failures.str();
   EXPECT_EQ(lines(),
-            std::vector<std::string>({kSeries, "", "A = 1/k**2", "Σ(k=(1, 10))A(k)", "= 1968329/1270080"}) + kClosing);
+            std::vector<std::string>({kSeries, "", "A = 1/k**2", "Σ(k=(1, 10))A(k)", "= 1968329/1270080"}) +
+                kClosing);
 }
 
 // --- The equation solver -----------------------------------------------------------------------
@@ -174,7 +173,8 @@ TEST_F(Calculations, OneEquationWithTwoSolutions) {
   ASSERT_TRUE(run(Calculation1, oneEquation("x**2-5*x+6", "0", "x"))) << failures.str();
   const auto l = lines();
   ASSERT_EQ(l.size(), 13u + kClosing.size()) << report.str();
-  EXPECT_EQ(std::vector<std::string>(l.begin(), l.begin() + 3), std::vector<std::string>({kSolution, "", "＜入力式＞"}));
+  EXPECT_EQ(std::vector<std::string>(l.begin(), l.begin() + 3),
+            std::vector<std::string>({kSolution, "", "＜入力式＞"}));
   expectEquationLine(l[3], "x**2-5*x+6", "0");
   EXPECT_EQ(std::vector<std::string>(l.begin() + 4, l.end()),
             std::vector<std::string>({"", "＜方程式の解＞", "x1 = 2", "x2 = 3", "", "＜方程式の数値解＞",
@@ -185,9 +185,10 @@ TEST_F(Calculations, OneEquationWithTwoSolutions) {
 TEST_F(Calculations, OneSolutionHasNoNumberAndTheSubstitutionIsUsed) {
   ASSERT_TRUE(run(Calculation1, oneEquation("a*x", "b", "x"))) << failures.str();
   const auto l = lines();
-  EXPECT_EQ(l, std::vector<std::string>({kSolution, "", "＜入力式＞", "a*x = b", "", "＜方程式の解＞", "x = b/a", "",
-                                         "＜方程式の数値解＞", kDefaultSubstitution + "のとき", "x = -0.8"}) +
-                   kClosing);
+  EXPECT_EQ(
+      l, std::vector<std::string>({kSolution, "", "＜入力式＞", "a*x = b", "", "＜方程式の解＞", "x = b/a",
+                                   "", "＜方程式の数値解＞", kDefaultSubstitution + "のとき", "x = -0.8"}) +
+             kClosing);
 }
 
 TEST_F(Calculations, WithoutASubstitutionTheNumericPhaseHasNoWhenLine) {
@@ -217,10 +218,10 @@ TEST_F(Calculations, AnEmptySecondRowMeansOneEquationWhateverFollows) {
 
 TEST_F(Calculations, TwoLinearEquationsGiveAMapping) {
   ASSERT_TRUE(run(Calculation1, system({{"x+y", "4"}, {"x-y", "2"}}, "x,y"))) << failures.str();
-  EXPECT_EQ(lines(), std::vector<std::string>({kSolution, "", "＜入力式＞", "1: x + y = 4", "2: x - y = 2", "",
-                                               "＜連立2元方程式の解＞", "{x: 3, y: 1}", "x = 3", "y = 1", "",
-                                               "＜連立2元方程式の数値解＞", kDefaultSubstitution + "のとき", "x = 3.0",
-                                               "y = 1.0"}) +
+  EXPECT_EQ(lines(), std::vector<std::string>({kSolution, "", "＜入力式＞", "1: x + y = 4", "2: x - y = 2",
+                                               "", "＜連立2元方程式の解＞", "{x: 3, y: 1}", "x = 3", "y = 1",
+                                               "", "＜連立2元方程式の数値解＞",
+                                               kDefaultSubstitution + "のとき", "x = 3.0", "y = 1.0"}) +
                          kClosing);
 }
 
@@ -242,9 +243,9 @@ TEST_F(Calculations, TwoNonlinearEquationsGiveNumberedTuples) {
   const auto l = lines();
   ASSERT_EQ(l.size(), 18u + kClosing.size()) << report.str();
   EXPECT_EQ(std::vector<std::string>(l.begin() + 6, l.end()),
-            std::vector<std::string>({"＜連立2元方程式の解＞", "[(1, 2), (-1, -2)]", "x1 = 1", "y1 = 2", "x2 = -1",
-                                      "y2 = -2", "", "＜連立2元方程式の数値解＞", "x1 = 1.0", "y1 = 2.0", "x2 = -1.0",
-                                      "y2 = -2.0"}) +
+            std::vector<std::string>({"＜連立2元方程式の解＞", "[(1, 2), (-1, -2)]", "x1 = 1", "y1 = 2",
+                                      "x2 = -1", "y2 = -2", "", "＜連立2元方程式の数値解＞", "x1 = 1.0",
+                                      "y1 = 2.0", "x2 = -1.0", "y2 = -2.0"}) +
                 kClosing);
 }
 
@@ -259,8 +260,10 @@ TEST_F(Calculations, ThreeEquationsIgnoreTheFourthRow) {
   EXPECT_EQ(l[5], "3: z = a");
   EXPECT_EQ(l[7], "＜連立3元方程式の解＞");
   EXPECT_EQ(l[8].rfind("x = ", 0), 0u) << l[8];  // a solution line, not a raw result
-  EXPECT_EQ(std::vector<std::string>(l.end() - 8, l.end()),
-            std::vector<std::string>({"＜連立3元方程式の数値解＞", "a=2のとき", "x = 2.0", "y = 2.0", "z = 2.0"}) + kClosing);
+  EXPECT_EQ(
+      std::vector<std::string>(l.end() - 8, l.end()),
+      std::vector<std::string>({"＜連立3元方程式の数値解＞", "a=2のとき", "x = 2.0", "y = 2.0", "z = 2.0"}) +
+          kClosing);
 }
 
 // The default form is the system the program is shown with: it must be solved
@@ -269,7 +272,9 @@ TEST_F(Calculations, ThreeEquationsIgnoreTheFourthRow) {
 TEST_F(Calculations, TheDefaultSystemIsSolvedInBothPhases) {
   ASSERT_TRUE(run(Calculation1, MainForm::defaults())) << failures.str();
   const auto l = lines();
-  const auto at = [&](const std::string& heading) { return std::find(l.begin(), l.end(), heading) - l.begin(); };
+  const auto at = [&](const std::string& heading) {
+    return std::find(l.begin(), l.end(), heading) - l.begin();
+  };
   const auto symbolic = at("＜連立2元方程式の解＞"), numeric = at("＜連立2元方程式の数値解＞");
   ASSERT_LT(numeric, static_cast<long>(l.size())) << report.str();
   EXPECT_EQ(l[3], "1: a*sin(x) + b*y + log(c) = j");
@@ -280,117 +285,119 @@ TEST_F(Calculations, TheDefaultSystemIsSolvedInBothPhases) {
     if (l[i].rfind("y", 0) == 0) ys.push_back(std::stod(l[i].substr(l[i].find(" = ") + 3)));
   for (double expected : {-0.722767608285349, 4.80476827750326})
     EXPECT_TRUE(std::any_of(ys.begin(), ys.end(), [&](double y) { return close(y, expected); }))
-        << "y = " << expected << " is missing:\n" << report.str();
+        << "y = " << expected << " is missing:\n"
+        << report.str();
 }
 
 // --- Where failing calculations stop ---------------------------------------------------------------
 
 struct StopCase {
   const char* name;
-  std::function<bool(Calculations&)> run;
+  std::function<void(Session&)> calculation;
   std::vector<std::string> written;  // the report up to the failure
   const char* kind;
 };
-
-class FailingCalculations : public Calculations, public testing::WithParamInterface<StopCase> {
- public:
-  template <class Form>
-  bool start(void (*calculation)(Session&, const Form&), const Form& form) {
-    return run(calculation, form);
-  }
-};
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
+class FailingCalculations : public Calculations, public testing::WithParamInterface<StopCase> {};
+
 TEST_P(FailingCalculations, StopWhereTheyFailAndNameTheKind) {
-  EXPECT_FALSE(GetParam().run(*this));
+  EXPECT_FALSE(session.run(GetParam().calculation));
   EXPECT_EQ(lines(), GetParam().written);
   EXPECT_EQ(failures.str().rfind(std::string("Failure (") + GetParam().kind + ")", 0), 0u) << failures.str();
 }
 
-using FC = FailingCalculations;
-MainForm withDefaults(void (*change)(MainForm&)) {
-  MainForm f = MainForm::defaults();
-  change(f);
+std::function<void(Session&)> solving(const MainForm& form) {
+  return [form](Session& s) { Calculation1(s, form); };
+}
+std::function<void(Session&)> solvingDefaultsWith(void (*change)(MainForm&)) {
+  MainForm form = MainForm::defaults();
+  change(form);
+  return solving(form);
+}
+template <class Form>
+std::function<void(Session&)> tool(void (*calculation)(Session&, const Form&), ToolKind kind,
+                                   void (*change)(ToolForm&)) {
+  ToolForm form = ToolForm::defaults(kind);
+  change(form);
+  return [calculation, form](Session& s) { calculation(s, form); };
+}
+
+// The main form after "数式削除": everything but the declaration list emptied.
+MainForm clearedForm() {
+  MainForm f;
+  f.EditBox3 = kDefaultDeclarations;
   return f;
 }
-ToolForm toolWith(ToolKind kind, void (*change)(ToolForm&)) {
-  ToolForm f = ToolForm::defaults(kind);
-  change(f);
-  return f;
-}
+
+const std::string kRow1 = "1: a*sin(x) + b*y + log(c) = j";
+const std::string kRow2 = "2: g*sin(x) + h*y + r - exp(y) = k";
 
 INSTANTIATE_TEST_SUITE_P(
     Stops, FailingCalculations,
     testing::Values(
-        StopCase{"ClearedFormFailsOnTheFirstLeftSide",
-                 [](Calculations& c) { return static_cast<FC&>(c).start(Calculation1, MainForm{"", "", "", "", "", "", "", "", kDefaultDeclarations, "", ""}); },
-                 {kSolution}, "ReadError"},
+        StopCase{"ClearedFormFailsOnTheFirstLeftSide", solving(clearedForm()), {kSolution}, "ReadError"},
         StopCase{"EmptyRightSideOfOneEquation",
-                 [](Calculations& c) {
-                   return static_cast<FC&>(c).start(Calculation1, withDefaults([](MainForm& f) {
-                                                      f.EditBox21 = "";
-                                                      f.EditBox12 = "";
-                                                    }));
-                 },
-                 {kSolution}, "ReadError"},
+                 solvingDefaultsWith([](MainForm& f) {
+                   f.EditBox21 = "";
+                   f.EditBox12 = "";
+                 }),
+                 {kSolution},
+                 "ReadError"},
         StopCase{"ABlankSecondRowSelectsTwoEquations",
-                 [](Calculations& c) {
-                   return static_cast<FC&>(c).start(Calculation1, withDefaults([](MainForm& f) { f.EditBox21 = " "; }));
-                 },
-                 {kSolution, "", "＜入力式＞", "1: a*sin(x) + b*y + log(c) = j"}, "ReadError"},
+                 solvingDefaultsWith([](MainForm& f) { f.EditBox21 = " "; }),
+                 {kSolution, "", "＜入力式＞", kRow1},
+                 "ReadError"},
+        StopCase{"EmptyRightSideOfTheThirdRow",
+                 solvingDefaultsWith([](MainForm& f) { f.EditBox31 = "z"; }),
+                 {kSolution, "", "＜入力式＞", kRow1, kRow2},
+                 "ReadError"},
         StopCase{"UnknownNameInTheUnknowns",
-                 [](Calculations& c) {
-                   return static_cast<FC&>(c).start(Calculation1, withDefaults([](MainForm& f) { f.EditBox4 = "x,n"; }));
-                 },
-                 {kSolution, "", "＜入力式＞", "1: a*sin(x) + b*y + log(c) = j", "2: g*sin(x) + h*y + r - exp(y) = k", "",
-                  "＜連立2元方程式の解＞"},
+                 solvingDefaultsWith([](MainForm& f) { f.EditBox4 = "x,n"; }),
+                 {kSolution, "", "＜入力式＞", kRow1, kRow2, "", "＜連立2元方程式の解＞"},
                  "NameError"},
-        // In a system the numeric heading and the when-line come before the substitution.
+        // In a system the numeric heading and the when-line come before the substitution...
         StopCase{"MismatchedSubstitutionInASystem",
-                 [](Calculations& c) {
-                   return static_cast<FC&>(c).start(Calculation1, withDefaults([](MainForm& f) {
-                                                      f.EditBox11 = "x+y", f.EditBox12 = "4";
-                                                      f.EditBox21 = "x-y", f.EditBox22 = "2";
-                                                      f.EditBox5 = "a,b=1";
-                                                    }));
-                 },
-                 {kSolution, "", "＜入力式＞", "1: x + y = 4", "2: x - y = 2", "", "＜連立2元方程式の解＞", "{x: 3, y: 1}",
-                  "x = 3", "y = 1", "", "＜連立2元方程式の数値解＞", "a,b=1のとき"},
+                 solvingDefaultsWith([](MainForm& f) {
+                   f.EditBox11 = "x+y", f.EditBox12 = "4";
+                   f.EditBox21 = "x-y", f.EditBox22 = "2";
+                   f.EditBox5 = "a,b=1";
+                 }),
+                 {kSolution, "", "＜入力式＞", "1: x + y = 4", "2: x - y = 2", "", "＜連立2元方程式の解＞",
+                  "{x: 3, y: 1}", "x = 3", "y = 1", "", "＜連立2元方程式の数値解＞", "a,b=1のとき"},
                  "SubstitutionError"},
-        // For one equation they come after it.
+        // ...for one equation they come after it.
         StopCase{"MismatchedSubstitutionInOneEquation",
-                 [](Calculations& c) {
-                   return static_cast<FC&>(c).start(Calculation1, withDefaults([](MainForm& f) {
-                                                      f.EditBox11 = "x", f.EditBox12 = "3", f.EditBox21 = "";
-                                                      f.EditBox4 = "x", f.EditBox5 = "a,b=1";
-                                                    }));
-                 },
-                 {kSolution, "", "＜入力式＞", "x = 3", "", "＜方程式の解＞", "x = 3"}, "SubstitutionError"},
+                 solvingDefaultsWith([](MainForm& f) {
+                   f.EditBox11 = "x", f.EditBox12 = "3", f.EditBox21 = "";
+                   f.EditBox4 = "x", f.EditBox5 = "a,b=1";
+                 }),
+                 {kSolution, "", "＜入力式＞", "x = 3", "", "＜方程式の解＞", "x = 3"},
+                 "SubstitutionError"},
         StopCase{"EmptySeriesRange",
-                 [](Calculations& c) {
-                   return static_cast<FC&>(c).start(CalculationS, toolWith(ToolKind::Series, [](ToolForm& f) { f.EditBox5 = ""; }));
-                 },
-                 {kSeries}, "ReadError"},
+                 tool(CalculationS, ToolKind::Series, [](ToolForm& f) { f.EditBox5 = ""; }),
+                 {kSeries},
+                 "ReadError"},
         StopCase{"UndeclaredNameInASeries",
-                 [](Calculations& c) {
-                   return static_cast<FC&>(c).start(CalculationS, toolWith(ToolKind::Series, [](ToolForm& f) { f.EditBox1 = "1/n**2"; }));
-                 },
-                 {kSeries}, "NameError"},
+                 tool(CalculationS, ToolKind::Series, [](ToolForm& f) { f.EditBox1 = "1/n**2"; }),
+                 {kSeries},
+                 "NameError"},
         StopCase{"EmptyDifferentiationVariable",
-                 [](Calculations& c) {
-                   return static_cast<FC&>(c).start(Calculation, toolWith(ToolKind::Differentiation, [](ToolForm& f) { f.EditBox4 = ""; }));
-                 },
-                 {kDifferential}, "ReadError"},
+                 tool(Calculation, ToolKind::Differentiation, [](ToolForm& f) { f.EditBox4 = ""; }),
+                 {kDifferential},
+                 "ReadError"},
+        StopCase{"DifferentiationByANumber",
+                 tool(Calculation, ToolKind::Differentiation, [](ToolForm& f) { f.EditBox4 = "2"; }),
+                 {kDifferential, "", "f(2) = (x + a)**2 - b*x - log(c*x)"},
+                 "EngineError"},
         StopCase{"BlankIntegrationRange",
-                 [](Calculations& c) {
-                   return static_cast<FC&>(c).start(Calculation_Inte, toolWith(ToolKind::Integration, [](ToolForm& f) { f.EditBox5 = "  "; }));
-                 },
-                 {kIntegral, ""}, "ReadError"},
+                 tool(Calculation_Inte, ToolKind::Integration, [](ToolForm& f) { f.EditBox5 = "  "; }),
+                 {kIntegral, ""},
+                 "ReadError"},
         StopCase{"IntegrationRangeWithOneBound",
-                 [](Calculations& c) {
-                   return static_cast<FC&>(c).start(Calculation_Inte, toolWith(ToolKind::Integration, [](ToolForm& f) { f.EditBox5 = "0"; }));
-                 },
-                 {kIntegral, "", "f(x) = exp(-x**2)"}, "EngineError"}),
+                 tool(Calculation_Inte, ToolKind::Integration, [](ToolForm& f) { f.EditBox5 = "0"; }),
+                 {kIntegral, "", "f(x) = exp(-x**2)"},
+                 "EngineError"}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // --- The run-wide symbol table ---------------------------------------------------------------------

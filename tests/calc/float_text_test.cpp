@@ -31,8 +31,9 @@ TEST_P(FloatText, IsTheShortestDecimalText) { EXPECT_EQ(floatText(GetParam().val
 
 INSTANTIATE_TEST_SUITE_P(
     Values, FloatText,
-    testing::Values(FloatCase{0.5, "0.5"}, FloatCase{2.0, "2.0"}, FloatCase{-2.5, "-2.5"}, FloatCase{0.1, "0.1"},
-                    FloatCase{0.1 + 0.2, "0.30000000000000004"}, FloatCase{1.0 / 3.0, "0.3333333333333333"},
+    testing::Values(FloatCase{0.5, "0.5"}, FloatCase{2.0, "2.0"}, FloatCase{-2.5, "-2.5"},
+                    FloatCase{0.1, "0.1"}, FloatCase{0.1 + 0.2, "0.30000000000000004"},
+                    FloatCase{1.0 / 3.0, "0.3333333333333333"},
                     FloatCase{123456789012345.0, "123456789012345.0"}, FloatCase{100000.0, "100000.0"},
                     // The switch to exponent form: below 1e-4 and from 1e16 on.
                     FloatCase{1e-4, "0.0001"}, FloatCase{1.25e-4, "0.000125"}, FloatCase{1e-05, "1e-05"},
@@ -40,11 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FloatCase{1e15, "1000000000000000.0"}, FloatCase{1e+16, "1e+16"},
                     FloatCase{1.5e+300, "1.5e+300"}, FloatCase{1e100, "1e+100"},
                     FloatCase{DBL_MAX, "1.7976931348623157e+308"},
-                    FloatCase{std::numeric_limits<double>::denorm_min(), "5e-324"},
-                    FloatCase{0.0, "0.0"},
+                    FloatCase{std::numeric_limits<double>::denorm_min(), "5e-324"}, FloatCase{0.0, "0.0"},
                     // Negative zero keeps its sign, so that it reads back as itself.
-                    FloatCase{-0.0, "-0.0"},
-                    FloatCase{std::numeric_limits<double>::quiet_NaN(), "nan"},
+                    FloatCase{-0.0, "-0.0"}, FloatCase{std::numeric_limits<double>::quiet_NaN(), "nan"},
                     FloatCase{std::numeric_limits<double>::infinity(), "oo"},
                     FloatCase{-std::numeric_limits<double>::infinity(), "-oo"}));
 

@@ -37,28 +37,29 @@ const double kPi = std::acos(-1.0);
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Functions,
-    testing::Values(FunctionCase{"exp(1)", std::exp(1.0)}, FunctionCase{"log(10)", std::log(10.0)},
-                    FunctionCase{"log(8, 2)", 3}, FunctionCase{"sqrt(2)", std::sqrt(2.0)},
-                    FunctionCase{"sin(1)", std::sin(1.0)}, FunctionCase{"cos(1)", std::cos(1.0)},
-                    FunctionCase{"tan(1)", std::tan(1.0)}, FunctionCase{"cot(1)", 1 / std::tan(1.0)},
-                    FunctionCase{"sec(1)", 1 / std::cos(1.0)}, FunctionCase{"csc(1)", 1 / std::sin(1.0)},
-                    FunctionCase{"asin(0.5)", std::asin(0.5)}, FunctionCase{"acos(0.5)", std::acos(0.5)},
-                    FunctionCase{"atan(2)", std::atan(2.0)}, FunctionCase{"acot(2)", std::atan(0.5)},
-                    FunctionCase{"sinh(1)", std::sinh(1.0)}, FunctionCase{"cosh(1)", std::cosh(1.0)},
-                    FunctionCase{"tanh(1)", std::tanh(1.0)}, FunctionCase{"asinh(1)", std::asinh(1.0)},
-                    FunctionCase{"acosh(2)", std::acosh(2.0)}, FunctionCase{"atanh(0.5)", std::atanh(0.5)},
-                    FunctionCase{"Abs(-3)", 3}, FunctionCase{"sign(-2)", -1}, FunctionCase{"floor(2.5)", 2},
-                    FunctionCase{"ceiling(2.5)", 3}, FunctionCase{"re(2+3*I)", 2}, FunctionCase{"im(2+3*I)", 3},
-                    FunctionCase{"arg(I)", kPi / 2}, FunctionCase{"re(conjugate(2+3*I))*im(conjugate(2+3*I))", -6},
-                    FunctionCase{"factorial(5)", 120}, FunctionCase{"binomial(5, 2)", 10},
-                    FunctionCase{"gamma(4.5)", std::tgamma(4.5)}, FunctionCase{"zeta(2)", kPi * kPi / 6},
-                    // polygamma(n, x): the n-th derivative of the digamma function at x.
-                    FunctionCase{"polygamma(1, 1)", kPi * kPi / 6}, FunctionCase{"polygamma(0, 1)", -0.5772156649015329},
-                    FunctionCase{"erf(0.5)", std::erf(0.5)}, FunctionCase{"erfc(0.5)", std::erfc(0.5)},
-                    FunctionCase{"Ei(1)", 1.8951178163559368}, FunctionCase{"Si(1)", 0.9460830703671830},
-                    FunctionCase{"Ci(1)", 0.3374039229009681}, FunctionCase{"LambertW(1)", 0.5671432904097838},
-                    FunctionCase{"LambertW(-0.2, -1)", -2.5426413577735265}, FunctionCase{"Min(3, 1, 2)", 1},
-                    FunctionCase{"Max(3, 1, 2)", 3}, FunctionCase{"pi", kPi}, FunctionCase{"E", std::exp(1.0)}));
+    testing::Values(
+        FunctionCase{"exp(1)", std::exp(1.0)}, FunctionCase{"log(10)", std::log(10.0)},
+        FunctionCase{"log(8, 2)", 3}, FunctionCase{"sqrt(2)", std::sqrt(2.0)},
+        FunctionCase{"sin(1)", std::sin(1.0)}, FunctionCase{"cos(1)", std::cos(1.0)},
+        FunctionCase{"tan(1)", std::tan(1.0)}, FunctionCase{"cot(1)", 1 / std::tan(1.0)},
+        FunctionCase{"sec(1)", 1 / std::cos(1.0)}, FunctionCase{"csc(1)", 1 / std::sin(1.0)},
+        FunctionCase{"asin(0.5)", std::asin(0.5)}, FunctionCase{"acos(0.5)", std::acos(0.5)},
+        FunctionCase{"atan(2)", std::atan(2.0)}, FunctionCase{"acot(2)", std::atan(0.5)},
+        FunctionCase{"sinh(1)", std::sinh(1.0)}, FunctionCase{"cosh(1)", std::cosh(1.0)},
+        FunctionCase{"tanh(1)", std::tanh(1.0)}, FunctionCase{"asinh(1)", std::asinh(1.0)},
+        FunctionCase{"acosh(2)", std::acosh(2.0)}, FunctionCase{"atanh(0.5)", std::atanh(0.5)},
+        FunctionCase{"Abs(-3)", 3}, FunctionCase{"sign(-2)", -1}, FunctionCase{"floor(2.5)", 2},
+        FunctionCase{"ceiling(2.5)", 3}, FunctionCase{"re(2+3*I)", 2}, FunctionCase{"im(2+3*I)", 3},
+        FunctionCase{"arg(I)", kPi / 2}, FunctionCase{"re(conjugate(2+3*I))*im(conjugate(2+3*I))", -6},
+        FunctionCase{"factorial(5)", 120}, FunctionCase{"binomial(5, 2)", 10},
+        FunctionCase{"gamma(4.5)", std::tgamma(4.5)}, FunctionCase{"zeta(2)", kPi* kPi / 6},
+        // polygamma(n, x): the n-th derivative of the digamma function at x.
+        FunctionCase{"polygamma(1, 1)", kPi* kPi / 6}, FunctionCase{"polygamma(0, 1)", -0.5772156649015329},
+        FunctionCase{"erf(0.5)", std::erf(0.5)}, FunctionCase{"erfc(0.5)", std::erfc(0.5)},
+        FunctionCase{"Ei(1)", 1.8951178163559368}, FunctionCase{"Si(1)", 0.9460830703671830},
+        FunctionCase{"Ci(1)", 0.3374039229009681}, FunctionCase{"LambertW(1)", 0.5671432904097838},
+        FunctionCase{"LambertW(-0.2, -1)", -2.5426413577735265}, FunctionCase{"Min(3, 1, 2)", 1},
+        FunctionCase{"Max(3, 1, 2)", 3}, FunctionCase{"pi", kPi}, FunctionCase{"E", std::exp(1.0)}));
 
 TEST(Functions, EveryNameOfTheTableCanBeRead) {
   for (const std::string& name : engine::functionNames()) {
@@ -77,11 +78,12 @@ TEST(Functions, EveryNameOfTheTableCanBeRead) {
 // The engine has functions that read and write files, run programs and change
 // its settings. Field text must reach none of them.
 TEST(Functions, NamesOutsideTheTableAreUnknown) {
-  for (const char* name :
-       {"system", "cpp", "insmod", "python", "pari", "javascript", "expr", "execute", "eval", "unquote", "read",
-        "write", "fopen", "open", "fprint", "archive", "csv2gen", "cd", "purge", "input", "Pause", "sleep", "sto",
-        "restart", "assume", "cas_setup", "Digits", "xcas_mode", "python_compat", "threads_allowed", "ln",
-        "integrate", "solve", "subst", "diff"}) {
+  for (const char* name : {"system", "cpp",       "insmod", "python",    "pari",          "javascript",
+                           "expr",   "execute",   "eval",   "unquote",   "read",          "write",
+                           "fopen",  "open",      "fprint", "archive",   "csv2gen",       "cd",
+                           "purge",  "input",     "Pause",  "sleep",     "sto",           "restart",
+                           "assume", "cas_setup", "Digits", "xcas_mode", "python_compat", "threads_allowed",
+                           "ln",     "integrate", "solve",  "subst",     "diff"}) {
     EXPECT_FALSE(engine::isFunction(name)) << name;
     EXPECT_FALSE(engine::constant(name)) << name;
     EXPECT_THROW(read(std::string(name) + "(1)"), NameError) << name;

@@ -39,10 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
     Notation, Printing,
     testing::Values(PrintCase{"pi**2/6", "pi**2/6"}, PrintCase{"sqrt(pi)/2", "sqrt(pi)/2"},
                     PrintCase{"-b - 1/x", "-b - 1/x"}, PrintCase{"E", "E"}, PrintCase{"E**x", "exp(x)"},
-                    PrintCase{"I", "I"}, PrintCase{"-I*x", "-I*x"}, PrintCase{"oo", "oo"}, PrintCase{"-oo", "-oo"},
-                    PrintCase{"(-1)**k", "(-1)**k"}, PrintCase{"-1 + 2*I", "-1 + 2*I"},
-                    PrintCase{"2 - 3*I", "2 - 3*I"}, PrintCase{"(1+I)**2", "2*I"}, PrintCase{"-x**2", "-x**2"},
-                    PrintCase{"x**-1", "1/x"}, PrintCase{"x**(-2)", "1/x**2"}, PrintCase{"a/(b*c)", "a/(b*c)"},
+                    PrintCase{"I", "I"}, PrintCase{"-I*x", "-I*x"}, PrintCase{"oo", "oo"},
+                    PrintCase{"-oo", "-oo"}, PrintCase{"(-1)**k", "(-1)**k"},
+                    PrintCase{"-1 + 2*I", "-1 + 2*I"}, PrintCase{"2 - 3*I", "2 - 3*I"},
+                    PrintCase{"(1+I)**2", "2*I"}, PrintCase{"-x**2", "-x**2"}, PrintCase{"x**-1", "1/x"},
+                    PrintCase{"x**(-2)", "1/x**2"}, PrintCase{"a/(b*c)", "a/(b*c)"},
                     PrintCase{"2*x**2/(3*y)", "2*x**2/(3*y)"}, PrintCase{"1 - x", "-x + 1"},
                     PrintCase{"log(c*x)", "log(c*x)"}, PrintCase{"exp(-x**2)", "exp(-x**2)"},
                     PrintCase{"sqrt(x)", "sqrt(x)"}, PrintCase{"x**y**z", "x**y**z"},
@@ -78,17 +79,28 @@ class ExpressionMaker {
   std::string any(int depth) {
     if (depth == 0 || pick(5) == 0) return leaf();
     switch (pick(11)) {
-      case 0: return "(" + any(depth - 1) + ") + (" + any(depth - 1) + ")";
-      case 1: return "(" + any(depth - 1) + ") - (" + any(depth - 1) + ")";
-      case 2: return "(" + any(depth - 1) + ")*(" + any(depth - 1) + ")";
-      case 3: return "(" + any(depth - 1) + ")/(" + positive(depth - 1) + ")";
-      case 4: return "(" + any(depth - 1) + ")**" + std::to_string(pick(5)) ;
-      case 5: return "(" + positive(depth - 1) + ")**(-" + std::to_string(1 + pick(3)) + ")";
-      case 6: return "(" + positive(depth - 1) + ")**" + fractionalExponent();
-      case 7: return "-(" + any(depth - 1) + ")";
-      case 8: return std::string(pick(2) ? "sin" : "cos") + "(" + any(depth - 1) + ")";
-      case 9: return "exp((" + any(depth - 1) + ")/7)";
-      default: return "(" + any(depth - 1) + ")/" + std::to_string(2 + pick(8));
+      case 0:
+        return "(" + any(depth - 1) + ") + (" + any(depth - 1) + ")";
+      case 1:
+        return "(" + any(depth - 1) + ") - (" + any(depth - 1) + ")";
+      case 2:
+        return "(" + any(depth - 1) + ")*(" + any(depth - 1) + ")";
+      case 3:
+        return "(" + any(depth - 1) + ")/(" + positive(depth - 1) + ")";
+      case 4:
+        return "(" + any(depth - 1) + ")**" + std::to_string(pick(5));
+      case 5:
+        return "(" + positive(depth - 1) + ")**(-" + std::to_string(1 + pick(3)) + ")";
+      case 6:
+        return "(" + positive(depth - 1) + ")**" + fractionalExponent();
+      case 7:
+        return "-(" + any(depth - 1) + ")";
+      case 8:
+        return std::string(pick(2) ? "sin" : "cos") + "(" + any(depth - 1) + ")";
+      case 9:
+        return "exp((" + any(depth - 1) + ")/7)";
+      default:
+        return "(" + any(depth - 1) + ")/" + std::to_string(2 + pick(8));
     }
   }
 
@@ -96,19 +108,28 @@ class ExpressionMaker {
   std::string positive(int depth) {
     if (depth == 0 || pick(4) == 0) return pick(2) ? symbol() : std::to_string(1 + pick(9));
     switch (pick(6)) {
-      case 0: return "(" + positive(depth - 1) + ") + (" + positive(depth - 1) + ")";
-      case 1: return "(" + positive(depth - 1) + ")*(" + positive(depth - 1) + ")";
-      case 2: return "(" + positive(depth - 1) + ")/" + std::to_string(2 + pick(8));
-      case 3: return "sqrt(" + positive(depth - 1) + ")";
-      case 4: return "exp(" + any(depth - 1) + ")";
-      default: return "(" + any(depth - 1) + ")**2 + 1";
+      case 0:
+        return "(" + positive(depth - 1) + ") + (" + positive(depth - 1) + ")";
+      case 1:
+        return "(" + positive(depth - 1) + ")*(" + positive(depth - 1) + ")";
+      case 2:
+        return "(" + positive(depth - 1) + ")/" + std::to_string(2 + pick(8));
+      case 3:
+        return "sqrt(" + positive(depth - 1) + ")";
+      case 4:
+        return "exp(" + any(depth - 1) + ")";
+      default:
+        return "(" + any(depth - 1) + ")**2 + 1";
     }
   }
   std::string leaf() {
     switch (pick(4)) {
-      case 0: return std::to_string(pick(10));
-      case 1: return "log(" + symbol() + ")";
-      default: return symbol();
+      case 0:
+        return std::to_string(pick(10));
+      case 1:
+        return "log(" + symbol() + ")";
+      default:
+        return symbol();
     }
   }
   std::string fractionalExponent() {

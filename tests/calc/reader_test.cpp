@@ -25,10 +25,14 @@ enum class Kind { Integer, Float, Expression, Tuple };
 
 const char* kindName(Kind k) {
   switch (k) {
-    case Kind::Integer: return "plain integer";
-    case Kind::Float: return "plain float";
-    case Kind::Expression: return "engine value";
-    case Kind::Tuple: return "tuple";
+    case Kind::Integer:
+      return "plain integer";
+    case Kind::Float:
+      return "plain float";
+    case Kind::Expression:
+      return "engine value";
+    case Kind::Tuple:
+      return "tuple";
   }
   return "?";
 }
@@ -61,56 +65,37 @@ TEST_P(Reading, GivesTheValueOfItsKind) {
 INSTANTIATE_TEST_SUITE_P(
     Notation, Reading,
     testing::Values(
-        ReadCase{"x", Kind::Expression, "x"},
-        ReadCase{"x,y", Kind::Tuple, "(x, y)"},
-        ReadCase{"x,", Kind::Tuple, "(x,)"},
-        ReadCase{"(x,)", Kind::Tuple, "(x,)"},
-        ReadCase{"x, y ,z", Kind::Tuple, "(x, y, z)"},
-        ReadCase{"(x,y),z", Kind::Tuple, "((x, y), z)"},
-        ReadCase{"-oo,oo", Kind::Tuple, "(-oo, oo)"},
-        ReadCase{"1,oo", Kind::Tuple, "(1, oo)"},
+        ReadCase{"x", Kind::Expression, "x"}, ReadCase{"x,y", Kind::Tuple, "(x, y)"},
+        ReadCase{"x,", Kind::Tuple, "(x,)"}, ReadCase{"(x,)", Kind::Tuple, "(x,)"},
+        ReadCase{"x, y ,z", Kind::Tuple, "(x, y, z)"}, ReadCase{"(x,y),z", Kind::Tuple, "((x, y), z)"},
+        ReadCase{"-oo,oo", Kind::Tuple, "(-oo, oo)"}, ReadCase{"1,oo", Kind::Tuple, "(1, oo)"},
         ReadCase{"x,-oo,oo", Kind::Tuple, "(x, -oo, oo)"},
         // Plain-number arithmetic: / always gives a float, ** of integers an integer.
-        ReadCase{"74", Kind::Integer, "74"},
-        ReadCase{"-4", Kind::Integer, "-4"},
+        ReadCase{"74", Kind::Integer, "74"}, ReadCase{"-4", Kind::Integer, "-4"},
         // Leading zeros are decimal digits like any other, not an octal prefix.
-        ReadCase{"010", Kind::Integer, "10"},
-        ReadCase{"08", Kind::Integer, "8"},
-        ReadCase{"x+019", Kind::Expression, "x + 19"},
-        ReadCase{"1/2", Kind::Float, "0.5"},
-        ReadCase{"4/2", Kind::Float, "2.0"},
-        ReadCase{"-1/2", Kind::Float, "-0.5"},
-        ReadCase{"2**-1", Kind::Float, "0.5"},
-        ReadCase{"2**3**2", Kind::Integer, "512"},
+        ReadCase{"010", Kind::Integer, "10"}, ReadCase{"08", Kind::Integer, "8"},
+        ReadCase{"x+019", Kind::Expression, "x + 19"}, ReadCase{"1/2", Kind::Float, "0.5"},
+        ReadCase{"4/2", Kind::Float, "2.0"}, ReadCase{"-1/2", Kind::Float, "-0.5"},
+        ReadCase{"2**-1", Kind::Float, "0.5"}, ReadCase{"2**3**2", Kind::Integer, "512"},
         // Powers of 0, 1 and -1 are exact whatever the size of the exponent.
-        ReadCase{"(-1)**(10**100+1)", Kind::Integer, "-1"},
-        ReadCase{"1**(10**100)", Kind::Integer, "1"},
-        ReadCase{"0**(10**100)", Kind::Integer, "0"},
-        ReadCase{"0**0", Kind::Integer, "1"},
-        ReadCase{"-0.0", Kind::Float, "-0.0"},
-        ReadCase{"-2**2", Kind::Integer, "-4"},
+        ReadCase{"(-1)**(10**100+1)", Kind::Integer, "-1"}, ReadCase{"1**(10**100)", Kind::Integer, "1"},
+        ReadCase{"0**(10**100)", Kind::Integer, "0"}, ReadCase{"0**0", Kind::Integer, "1"},
+        ReadCase{"-0.0", Kind::Float, "-0.0"}, ReadCase{"-2**2", Kind::Integer, "-4"},
         ReadCase{"(-2)**2", Kind::Integer, "4"},
         ReadCase{"2**200", Kind::Integer, "1606938044258990275541962092341162602522202993782792835301376"},
         ReadCase{"123456789012345678901234567890+1", Kind::Integer, "123456789012345678901234567891"},
-        ReadCase{"0.5*2", Kind::Float, "1.0"},
-        ReadCase{"2*3-7", Kind::Integer, "-1"},
-        ReadCase{"1e-05", Kind::Float, "1e-05"},
-        ReadCase{"1e+16", Kind::Float, "1e+16"},
-        ReadCase{"1E5", Kind::Float, "100000.0"},
-        ReadCase{"2.0", Kind::Float, "2.0"},
-        ReadCase{".5", Kind::Float, "0.5"},
-        ReadCase{"3.", Kind::Float, "3.0"},
+        ReadCase{"0.5*2", Kind::Float, "1.0"}, ReadCase{"2*3-7", Kind::Integer, "-1"},
+        ReadCase{"1e-05", Kind::Float, "1e-05"}, ReadCase{"1e+16", Kind::Float, "1e+16"},
+        ReadCase{"1E5", Kind::Float, "100000.0"}, ReadCase{"2.0", Kind::Float, "2.0"},
+        ReadCase{".5", Kind::Float, "0.5"}, ReadCase{"3.", Kind::Float, "3.0"},
         ReadCase{"0.1+0.2", Kind::Float, "0.30000000000000004"},
-        ReadCase{"2**0.5", Kind::Float, "1.4142135623730951"},
-        ReadCase{"1e-400", Kind::Float, "0.0"},
+        ReadCase{"2**0.5", Kind::Float, "1.4142135623730951"}, ReadCase{"1e-400", Kind::Float, "0.0"},
         // Exact quotient of big integers, rounded once.
         ReadCase{"(10**30+1)/10**30", Kind::Float, "1.0"},
         // Blanks and tabs between tokens are ignored.
         ReadCase{"  x  +\t1 ", Kind::Expression, "x + 1"},
-        ReadCase{"(x+a)**2", Kind::Expression, "(x + a)**2"},
-        ReadCase{"1/k**2", Kind::Expression, "1/k**2"},
-        ReadCase{"x/3", Kind::Expression, "x/3"},
-        ReadCase{"exp(-x**2)", Kind::Expression, "exp(-x**2)"},
+        ReadCase{"(x+a)**2", Kind::Expression, "(x + a)**2"}, ReadCase{"1/k**2", Kind::Expression, "1/k**2"},
+        ReadCase{"x/3", Kind::Expression, "x/3"}, ReadCase{"exp(-x**2)", Kind::Expression, "exp(-x**2)"},
         // A negative plain base with a fractional exponent is left to the engine.
         ReadCase{"(-8.0)**0.5", Kind::Expression, "2.82842712474619*I"},
         ReadCase{"sqrt(4)", Kind::Expression, "2"}));
@@ -186,8 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"FloatOverflow", "1e300*1e300", "ArithmeticError", 6, "overflow"},
         FailCase{"Empty", "", "ReadError", 1, "empty"},
         FailCase{"BlanksOnly", "   ", "ReadError", 4, "empty"},
-        FailCase{"Caret", "x^2", "ReadError", 2, "**"},
-        FailCase{"Ln", "ln(x)", "NameError", 1, "log"},
+        FailCase{"Caret", "x^2", "ReadError", 2, "**"}, FailCase{"Ln", "ln(x)", "NameError", 1, "log"},
         FailCase{"UnknownName", "2*foo", "NameError", 3, "foo"},
         FailCase{"UndeclaredE", "e", "NameError", 1, "E"},
         FailCase{"CaseMatters", "Sin(x)", "NameError", 1, "Sin"},
@@ -251,9 +235,8 @@ TEST(ReadingLimits, IntegersBeyondAFloatNeverBecomeInfinity) {
 // The reader must not recurse once per bracket of an absurd text: a hundred
 // thousand brackets fail cleanly, they do not overflow the stack.
 TEST(ReadingLimits, AHundredThousandBracketsFailWithoutCrashing) {
-  for (const std::string& text :
-       {repeated("(", 100000) + "x" + repeated(")", 100000), repeated("(", 100000), repeated("-", 100000) + "x",
-        repeated("2**", 3000) + "2"}) {
+  for (const std::string& text : {repeated("(", 100000) + "x" + repeated(")", 100000), repeated("(", 100000),
+                                  repeated("-", 100000) + "x", repeated("2**", 3000) + "2"}) {
     EXPECT_THROW(read(text), LimitError) << text.substr(0, 20);
   }
 }

@@ -94,7 +94,8 @@ TEST(FailureReport, NamesTheKindAndPointsAtTheColumn) {
             "Failure (ReadError): unexpected ')'\n"
             "  in: x+1)\n"
             "         ^ column 4\n");
-  EXPECT_EQ(failureReport(SubstitutionError("'=' is missing")), "Failure (SubstitutionError): '=' is missing\n");
+  EXPECT_EQ(failureReport(SubstitutionError("'=' is missing")),
+            "Failure (SubstitutionError): '=' is missing\n");
 }
 
 TEST(FailureReport, ItsColumnCountsCharactersOfTheReadText) {

@@ -152,7 +152,8 @@ TEST_F(Substitution, BindingsComeFirstInTheNumericEnvironment) {
   SubstitutionBindings b = apply("a,e,x=5,7,y+1");
   const Environment numeric = Environment::numeric(table, b);
   EXPECT_EQ(ValueText(ReadExpression("a*e", numeric)), "35");
-  EXPECT_EQ(ValueText(ReadExpression("2*x", numeric)), ValueText(ReadExpression("2*(y+1)", Environment::symbolic(table))));
+  EXPECT_EQ(ValueText(ReadExpression("2*x", numeric)),
+            ValueText(ReadExpression("2*(y+1)", Environment::symbolic(table))));
   // The symbolic environment does not see them.
   EXPECT_EQ(ValueText(ReadExpression("a", Environment::symbolic(table))), "a");
   EXPECT_THROW(ReadExpression("e", Environment::symbolic(table)), NameError);
@@ -169,11 +170,11 @@ TEST_P(WrongSubstitution, FailsWithASubstitutionError) {
   EXPECT_THROW(apply(GetParam().text), SubstitutionError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Statements, WrongSubstitution,
-                         testing::Values(BadSubstitution{"a,b,c,d,e,f,g,h,r,j,k,l=5,-4,0.5,8,7,-6,10,14,4,9,7"},
-                                         BadSubstitution{"a=1,2"},
-                                         BadSubstitution{"a,b"}, BadSubstitution{"5"}, BadSubstitution{"=5"},
-                                         BadSubstitution{" =5"}));
+INSTANTIATE_TEST_SUITE_P(
+    Statements, WrongSubstitution,
+    testing::Values(BadSubstitution{"a,b,c,d,e,f,g,h,r,j,k,l=5,-4,0.5,8,7,-6,10,14,4,9,7"},
+                    BadSubstitution{"a=1,2"}, BadSubstitution{"a,b"}, BadSubstitution{"5"},
+                    BadSubstitution{"=5"}, BadSubstitution{" =5"}));
 
 TEST_F(Substitution, MismatchedCountsAreNamedInTheMessage) {
   try {
