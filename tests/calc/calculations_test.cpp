@@ -266,6 +266,27 @@ TEST_F(Calculations, ThreeEquationsIgnoreTheFourthRow) {
           kClosing);
 }
 
+TEST_F(Calculations, FourEquations) {
+  MainForm f = system({{"x+y", "1"}, {"y+z", "2"}, {"z+w", "3"}, {"w", "4"}}, "x,y,z,w");
+  f.EditBox5 = "";
+  ASSERT_TRUE(run(Calculation1, f)) << failures.str();
+  EXPECT_EQ(lines(), std::vector<std::string>(
+                         {kSolution, "", "＜入力式＞", "1: x + y = 1", "2: y + z = 2", "3: z + w = 3",
+                          "4: w = 4", "", "＜連立4元方程式の解＞", "x = -2", "y = 3", "z = -1", "w = 4", "",
+                          "＜連立4元方程式の数値解＞", "x = -2.0", "y = 3.0", "z = -1.0", "w = 4.0"}) +
+                         kClosing);
+}
+
+// No solution: the heading stands alone and the calculation goes on.
+TEST_F(Calculations, AnEquationWithoutSolutions) {
+  MainForm f = oneEquation("exp(x)", "0", "x");
+  f.EditBox5 = "";
+  ASSERT_TRUE(run(Calculation1, f)) << failures.str();
+  EXPECT_EQ(lines(), std::vector<std::string>({kSolution, "", "＜入力式＞", "exp(x) = 0", "",
+                                               "＜方程式の解＞", "", "＜方程式の数値解＞"}) +
+                         kClosing);
+}
+
 // The default form is the system the program is shown with: it must be solved
 // in both phases. With the default substitution its real y-solutions are
 // -0.722767608285349 and 4.80476827750326.
