@@ -1,0 +1,435 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Measures how many indefinite integrals of a suite the integration window
+// solves. Each problem goes the way of an integration with an empty range:
+// the integrand is read in the notation, engine::integral finds the
+// antiderivative and ValueText writes it. A problem counts as solved when the
+// written antiderivative reads back and its derivative equals the integrand
+// at three random points (x and the constants between 0.3 and 1.7, relative
+// 1e-7), both evaluated after reading them with the symbols bound to plain
+// numbers. Prints the share by chapter, the reasons of the misses and the
+// times; it does not judge the share.
+//
+//   morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID]
+//                           [--verbose] [--limit SECONDS] [SUITE.jsonl]
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "calc/engine.hpp"
+#include "calc/failure.hpp"
+#include "calc/reader.hpp"
+#include "calc/report.hpp"
+#include "calc/session.hpp"
+#include "calc/symbols.hpp"
+
+#ifndef MORVANTA_INTEGRAL_SUITE
+#define MORVANTA_INTEGRAL_SUITE "indefinite.jsonl"
+#endif
+
+namespace {
+
+using namespace morvanta;
+using Clock = std::chrono::steady_clock;
+
+struct Problem {
+  std::string id, chapter, integrand, antiderivative, constants;
+};
+
+// The value of a string field of a flat JSON object on one line.
+std::optional<std::string> jsonString(const std::string& line, const std::string& key) {
+  std::string k = "\"" + key + "\"";
+  std::size_t p = line.find(k);
+  if (p == std::string::npos) return std::nullopt;
+  p = line.find(':', p + k.size());
+  if (p == std::string::npos) return std::nullopt;
+  p = line.find('"', p);
+  if (p == std::string::npos) return std::nullopt;
+  std::string out;
+  for (++p; p < line.size() && line[p] != '"'; ++p) {
+    if (line[p] != '\\' || p + 1 >= line.size()) {
+      out += line[p];
+      continue;
+    }
+    char c = line[++p];
+    switch (c) {
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'u': {
+        unsigned cp = std::stoul(line.substr(p + 1, 4), nullptr, 16);
+        p += 4;
+        if (cp < 0x80) {
+          out += char(cp);
+        } else if (cp < 0x800) {
+          out += char(0xC0 | (cp >> 6));
+          out += char(0x80 | (cp & 0x3F));
+        } else {
+          out += char(0xE0 | (cp >> 12));
+          out += char(0x80 | ((cp >> 6) & 0x3F));
+          out += char(0x80 | (cp & 0x3F));
+        }
+        break;
+      }
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+std::vector<Problem> loadSuite(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot open " + path);
+  std::vector<Problem> suite;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    Problem p;
+    p.id = jsonString(line, "id").value_or("");
+    p.integrand = jsonString(line, "integrand").value_or("");
+    p.antiderivative = jsonString(line, "antiderivative").value_or("");
+    p.constants = jsonString(line, "constants").value_or("");
+    auto dash = p.id.rfind('-');
+    p.chapter = dash == std::string::npos ? p.id : p.id.substr(0, dash);
+    suite.push_back(p);
+  }
+  return suite;
+}
+
+// A printed number: "1.5", "-2.0e-05", "1.5 - 2.0*I", "2.0*I", "I".
+std::optional<std::complex<double>> numberOf(const std::string& s) {
+  auto part = [](std::string t) -> std::optional<double> {
+    if (t == "" || t == "+") return 1.0;
+    if (t == "-") return -1.0;
+    char* end = nullptr;
+    double d = std::strtod(t.c_str(), &end);
+    if (end == t.c_str() || *end != '\0') return std::nullopt;
+    return d;
+  };
+  std::string t = s;
+  t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+  if (t.empty()) return std::nullopt;
+  // Split at a sign that is not the first character and not after an 'e'.
+  std::size_t split = std::string::npos;
+  for (std::size_t i = 1; i < t.size(); ++i)
+    if ((t[i] == '+' || t[i] == '-') && t[i - 1] != 'e' && t[i - 1] != 'E') split = i;
+  std::string re = split == std::string::npos ? t : t.substr(0, split);
+  std::string im = split == std::string::npos ? "" : t.substr(split);
+  auto imag = [&](std::string u) -> std::optional<double> {
+    if (u.size() >= 2 && u.compare(u.size() - 2, 2, "*I") == 0) return part(u.substr(0, u.size() - 2));
+    if (!u.empty() && u.back() == 'I') return part(u.substr(0, u.size() - 1));
+    return std::nullopt;
+  };
+  if (im.empty()) {
+    if (auto i = imag(re)) return std::complex<double>(0, *i);
+    if (auto r = part(re)) return std::complex<double>(*r, 0);
+    return std::nullopt;
+  }
+  auto r = part(re);
+  auto i = imag(im);
+  if (!r || !i) return std::nullopt;
+  return std::complex<double>(*r, *i);
+}
+
+enum class Outcome { Solved, ReaderMiss, Failed, Interrupted, Unevaluated, NoReadBack, Wrong, NotNumeric };
+
+const char* outcomeName(Outcome o) {
+  switch (o) {
+    case Outcome::Solved: return "solved";
+    case Outcome::ReaderMiss: return "reader miss";
+    case Outcome::Failed: return "engine failure";
+    case Outcome::Interrupted: return "interrupted";
+    case Outcome::Unevaluated: return "unevaluated";
+    case Outcome::NoReadBack: return "printing does not read back";
+    case Outcome::Wrong: return "derivative differs";
+    case Outcome::NotNumeric: return "check point not numeric";
+  }
+  return "?";
+}
+
+struct Result {
+  Outcome outcome = Outcome::Solved;
+  double seconds = 0;
+  std::string printed, detail;
+};
+
+// Ends the run when one problem takes far longer than the integration's own
+// time budget allows: an engine call that cannot be interrupted would
+// otherwise hang a CI job.
+class Watchdog {
+ public:
+  Watchdog(double limit, std::ostream& failures)
+      : limit_(limit), failures_(failures), thread_([this] { loop(); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  void arm(const std::string& id) {
+    std::lock_guard<std::mutex> lock(m_);
+    id_ = id;
+    deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_));
+    armed_ = true;
+    cv_.notify_all();
+  }
+  void disarm() {
+    std::lock_guard<std::mutex> lock(m_);
+    armed_ = false;
+  }
+
+ private:
+  void loop() {
+    std::unique_lock<std::mutex> lock(m_);
+    while (!stop_) {
+      if (!armed_) {
+        cv_.wait(lock);
+        continue;
+      }
+      if (cv_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ && Clock::now() >= deadline_) {
+        failures_ << id_ << ": no answer after " << limit_ << " s, stopping the run\n" << std::flush;
+        std::_Exit(3);
+      }
+    }
+  }
+  double limit_;
+  std::ostream& failures_;
+  std::string id_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool stop_ = false, armed_ = false;
+  Clock::time_point deadline_;
+  std::thread thread_;
+};
+
+std::vector<std::string> names(const std::string& list) {
+  std::vector<std::string> out;
+  std::stringstream ss(list);
+  std::string n;
+  while (std::getline(ss, n, ','))
+    if (!n.empty()) out.push_back(n);
+  return out;
+}
+
+std::optional<std::complex<double>> valueAt(const std::string& text, const SymbolTable& table,
+                                            const SubstitutionBindings& at) {
+  EngineValue v = ReadExpression(text, Environment::numeric(table, at));
+  if (v.isInteger()) return std::complex<double>(v.integer().get_d(), 0);
+  if (v.isFloat()) return std::complex<double>(v.real(), 0);
+  return numberOf(engine::print(engine::numeric(toExpr(v))));
+}
+
+Result solve(const Problem& p, Watchdog& watchdog, std::mt19937_64& rng) {
+  Result r;
+  SymbolTable table;
+  std::vector<std::string> symbols = names(p.constants);
+  symbols.push_back("x");
+  std::string declared;
+  for (const auto& s : symbols) declared += (declared.empty() ? "" : ",") + s;
+  DeclareSymbols(table, declared);
+  Environment env = Environment::symbolic(table);
+  Expr x = *table.find("x");
+
+  EngineValue fx = 0;
+  try {
+    fx = ReadExpression(p.integrand, env);
+  } catch (const Failure& f) {
+    r.outcome = Outcome::ReaderMiss;
+    r.detail = f.what();
+    return r;
+  }
+
+  // What the window does with an empty range: integrate, then write the value.
+  engine::InterruptScope interrupts;
+  watchdog.arm(p.id);
+  auto start = Clock::now();
+  try {
+    EngineValue kai = engine::integral(toExpr(fx), x);
+    r.printed = ValueText(kai);
+  } catch (const Interrupted&) {
+    r.outcome = Outcome::Interrupted;
+  } catch (const Failure& f) {
+    r.outcome = Outcome::Failed;
+    r.detail = f.kind() + ": " + f.what();
+  }
+  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (r.outcome != Outcome::Solved) {
+    watchdog.disarm();
+    return r;
+  }
+  if (r.printed.find("integrate(") != std::string::npos) {
+    watchdog.disarm();
+    r.outcome = Outcome::Unevaluated;
+    return r;
+  }
+
+  // The check: read back, differentiate, compare at random points.
+  try {
+    EngineValue F = ReadExpression(r.printed, env);
+    std::string derivative = ValueText(engine::derivative(toExpr(F), x));
+    std::uniform_real_distribution<double> u(0.3, 1.7);
+    for (int point = 0; point < 3 && r.outcome == Outcome::Solved; ++point) {
+      SubstitutionBindings at;
+      for (const auto& s : symbols) at.emplace(s, EngineValue(u(rng)));
+      auto want = valueAt(p.integrand, table, at);
+      auto got = valueAt(derivative, table, at);
+      if (!want || !got) {
+        r.outcome = Outcome::NotNumeric;
+        r.detail = !want ? "integrand" : "derivative";
+      } else if (std::abs(*got - *want) > 1e-7 * std::max({std::abs(*want), std::abs(*got), 1e-12})) {
+        std::ostringstream d;
+        d << std::setprecision(10) << "f' = " << *got << ", integrand " << *want;
+        r.outcome = Outcome::Wrong;
+        r.detail = d.str();
+      }
+    }
+  } catch (const Interrupted&) {
+    r.outcome = Outcome::Interrupted;
+    r.detail = "while checking";
+  } catch (const ReadError& f) {
+    r.outcome = Outcome::NoReadBack;
+    r.detail = f.what();
+  } catch (const Failure& f) {
+    r.outcome = Outcome::NotNumeric;
+    r.detail = f.kind() + ": " + f.what();
+  }
+  watchdog.disarm();
+  return r;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int usage(std::ostream& err) {
+  err << "usage: morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID] [--verbose]\n"
+         "                               [--limit SECONDS] [SUITE.jsonl]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string path = MORVANTA_INTEGRAL_SUITE, chapter, only;
+  std::size_t sample = 0;
+  unsigned long seed = 20261214;
+  bool verbose = false;
+  double limit = 20;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
+      return argv[++i];
+    };
+    try {
+      if (a == "--sample") sample = std::stoul(value());
+      else if (a == "--seed") seed = std::stoul(value());
+      else if (a == "--chapter") chapter = value();
+      else if (a == "--id") only = value();
+      else if (a == "--limit") limit = std::stod(value());
+      else if (a == "--verbose" || a == "-v") verbose = true;
+      else if (a == "--help" || a == "-h") return usage(std::cout);
+      else if (!a.empty() && a[0] == '-') return usage(std::cerr);
+      else path = a;
+    } catch (const std::exception&) {
+      return usage(std::cerr);
+    }
+  }
+
+  std::vector<Problem> suite;
+  try {
+    suite = loadSuite(path);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 2;
+  }
+  std::vector<Problem> chosen;
+  for (const auto& p : suite)
+    if ((chapter.empty() || p.chapter == chapter) && (only.empty() || p.id == only)) chosen.push_back(p);
+  if (sample > 0 && sample < chosen.size()) {
+    std::vector<std::size_t> order(chosen.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::mt19937_64 pick(seed);
+    std::shuffle(order.begin(), order.end(), pick);
+    order.resize(sample);
+    std::sort(order.begin(), order.end());
+    std::vector<Problem> s;
+    for (auto i : order) s.push_back(chosen[i]);
+    chosen = s;
+  }
+
+  // The engine writes to the standard streams now and then: keep it off ours.
+  StandardStreams streams = isolateStandardStreams();
+  std::ostream& out = streams.report;
+
+  Watchdog watchdog(limit, streams.failures);
+  std::vector<std::string> chapters;
+  std::map<std::string, std::pair<int, int>> byChapter;  // solved, total
+  std::map<std::string, int> byOutcome;
+  std::vector<double> times;
+  double slowest = 0;
+  std::string slowestId;
+  for (const auto& p : chosen) {
+    std::mt19937_64 rng(std::hash<std::string>{}(p.id) ^ seed);
+    Result r = solve(p, watchdog, rng);
+    if (!byChapter.count(p.chapter)) chapters.push_back(p.chapter);
+    auto& c = byChapter[p.chapter];
+    ++c.second;
+    if (r.outcome == Outcome::Solved) ++c.first;
+    ++byOutcome[outcomeName(r.outcome)];
+    if (r.outcome != Outcome::ReaderMiss) {
+      times.push_back(r.seconds);
+      if (r.seconds > slowest) {
+        slowest = r.seconds;
+        slowestId = p.id;
+      }
+    }
+    if (verbose) {
+      out << std::left << std::setw(24) << p.id << std::setw(30) << outcomeName(r.outcome) << std::right
+          << std::fixed << std::setprecision(4) << r.seconds << " s";
+      if (r.outcome != Outcome::Solved) {
+        out << "\n    f = " << p.integrand;
+        if (!r.printed.empty()) out << "\n    F = " << r.printed.substr(0, 400);
+        if (!r.detail.empty()) out << "\n    " << r.detail;
+      }
+      out << "\n" << std::flush;
+    }
+  }
+
+  int solved = 0, total = 0;
+  out << "\nchapter               solved   share\n";
+  for (const auto& name : chapters) {
+    auto [s, t] = byChapter[name];
+    solved += s;
+    total += t;
+    out << std::left << std::setw(20) << name << std::right << std::setw(5) << s << "/" << std::setw(3) << t
+        << std::setw(7) << std::fixed << std::setprecision(1) << 100.0 * s / t << "%\n";
+  }
+  out << std::left << std::setw(20) << "total" << std::right << std::setw(5) << solved << "/" << std::setw(3)
+      << total << std::setw(7) << std::fixed << std::setprecision(1) << (total ? 100.0 * solved / total : 0)
+      << "%\n\n";
+  for (const auto& [name, n] : byOutcome) out << std::left << std::setw(32) << name << n << "\n";
+  out << "\ntime per problem: median " << std::setprecision(4) << median(times) << " s, max " << slowest << " s ("
+      << slowestId << ")\n"
+      << std::flush;
+  return 0;
+}
