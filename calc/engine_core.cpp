@@ -289,12 +289,22 @@ Expr real(double d) {
   return wrap(g);
 }
 
-Expr add(const Expr& a, const Expr& b) { return wrap(guarded([&] { return giac::operator_plus(G(a), G(b), ctx()); })); }
-Expr sub(const Expr& a, const Expr& b) { return wrap(guarded([&] { return giac::operator_minus(G(a), G(b), ctx()); })); }
-Expr mul(const Expr& a, const Expr& b) { return wrap(guarded([&] { return giac::operator_times(G(a), G(b), ctx()); })); }
-Expr div(const Expr& a, const Expr& b) { return wrap(guarded([&] { return giac::rdiv(G(a), G(b), ctx()); })); }
+// Arithmetic results are evaluated, so that like terms and numeric factors
+// combine as they are built (x+x is 2*x, a/3/7 is a/21).
+Expr add(const Expr& a, const Expr& b) {
+  return wrap(guarded([&] { return giac::eval(giac::operator_plus(G(a), G(b), ctx()), 1, ctx()); }));
+}
+Expr sub(const Expr& a, const Expr& b) {
+  return wrap(guarded([&] { return giac::eval(giac::operator_minus(G(a), G(b), ctx()), 1, ctx()); }));
+}
+Expr mul(const Expr& a, const Expr& b) {
+  return wrap(guarded([&] { return giac::eval(giac::operator_times(G(a), G(b), ctx()), 1, ctx()); }));
+}
+Expr div(const Expr& a, const Expr& b) {
+  return wrap(guarded([&] { return giac::eval(giac::rdiv(G(a), G(b), ctx()), 1, ctx()); }));
+}
 Expr pow(const Expr& a, const Expr& b) { return wrap(guarded([&] { return giac::pow(G(a), G(b), ctx()); })); }
-Expr neg(const Expr& a) { return wrap(guarded([&] { return -G(a); })); }
+Expr neg(const Expr& a) { return wrap(guarded([&] { return giac::eval(-G(a), 1, ctx()); })); }
 
 Expr equation(const Expr& left, const Expr& right) {
   return wrap(giac::symbolic(giac::at_equal, seq({G(left), G(right)})));
@@ -337,7 +347,15 @@ Expr call(const std::string& name, const std::vector<Expr>& args) {
 
 bool isSymbol(const Expr& e) { return userName(G(e)).has_value(); }
 
-bool equal(const Expr& a, const Expr& b) { return G(a) == G(b); }
+bool equal(const Expr& a, const Expr& b) {
+  if (G(a) == G(b)) return true;
+  try {
+    return giac::is_zero(giac::ratnormal(giac::operator_minus(G(a), G(b), ctx()), ctx()), ctx());
+  } catch (const std::exception&) {
+    detail::rethrowIfInterrupted();
+    return false;
+  }
+}
 
 bool isNumber(const Expr& e) {
   std::function<bool(const gen&)> free = [&](const gen& g) -> bool {

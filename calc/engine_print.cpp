@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,22 @@ int monomialDegree(const gen& g) {
   return -1;
 }
 
+// How many distinct user symbols the terms hold.
+std::size_t symbolsOf(const std::vector<gen>& terms) {
+  std::vector<gen> seen;
+  std::function<void(const gen&)> walk = [&](const gen& g) {
+    if (g.type == giac::_IDNT && detail::userName(g)) {
+      if (std::find(seen.begin(), seen.end(), g) == seen.end()) seen.push_back(g);
+    } else if (g.type == giac::_SYMB) {
+      walk(g._SYMBptr->feuille);
+    } else if (g.type == giac::_VECT) {
+      for (const auto& x : *g._VECTptr) walk(x);
+    }
+  };
+  for (const auto& t : terms) walk(t);
+  return seen.size();
+}
+
 Text sum(const std::vector<gen>& terms) {
   // Polynomials by falling degree (x**2 - 5*x + 6); other sums with their
   // positive terms first, each group in the engine's order.
@@ -162,14 +179,20 @@ Text sum(const std::vector<gen>& terms) {
   for (const auto& t : terms) degrees.emplace_back(monomialDegree(t), t);
   bool polynomial = std::all_of(degrees.begin(), degrees.end(), [](const auto& d) { return d.first >= 0; });
   bool mixedDegrees = std::any_of(degrees.begin(), degrees.end(), [&](const auto& d) { return d.first != degrees.front().first; });
-  if (polynomial && mixedDegrees) {
+  if (polynomial && mixedDegrees && symbolsOf(terms) == 1) {
     std::stable_sort(degrees.begin(), degrees.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& d : degrees) ordered.push_back(d.second);
-  } else {
-    for (const auto& t : terms)
-      if (!isNegativeTerm(t)) ordered.push_back(t);
-    for (const auto& t : terms)
-      if (isNegativeTerm(t)) ordered.push_back(t);
+  }
+  // A polynomial in one symbol whose leading term is positive goes by falling
+  // degree; other sums read better with a positive term first.
+  if (ordered.empty() || isNegativeTerm(ordered.front())) {
+    ordered.clear();
+    // Within each sign, numbers after the other terms: x + 1.5 - log(y) - 2.
+    for (bool negative : {false, true})
+      for (bool constant : {false, true})
+        for (const auto& t : terms)
+          if (isNegativeTerm(t) == negative && isNumeric(negative ? withoutSign(t) : t) == constant)
+            ordered.push_back(t);
   }
   std::string s;
   for (std::size_t i = 0; i < ordered.size(); ++i) {
@@ -187,50 +210,83 @@ Text sum(const std::vector<gen>& terms) {
 
 std::string factorText(const gen& g) { return wrapped(print(g), kPower); }
 
-// Products: numeric coefficient first, factors with negative exponents and
-// inverses into one denominator.
-Text product(const gen& g) {
-  std::vector<gen> factors;
-  flatten(g, *giac::at_prod, factors);
+// The parts of a product: a sign, a numeric coefficient as numerator and
+// denominator, and the other factors above and below the line.
+struct ProductParts {
   bool negative = false;
-  gen coefNum(1), coefDen(1);
+  gen coefNum = 1, coefDen = 1;
   std::vector<gen> num, den;
-  for (gen f : factors) {
-    while (f.is_symb_of_sommet(giac::at_neg)) {
+
+  void collect(const gen& f, bool inverse) {
+    if (f.is_symb_of_sommet(giac::at_neg)) {
       negative = !negative;
-      f = f._SYMBptr->feuille;
-    }
-    if (f.type == giac::_CPLX && giac::is_zero(*f._CPLXptr, ctx())) {
-      // A purely imaginary coefficient: its size joins the coefficient, I the factors.
-      coefNum = coefNum * *(f._CPLXptr + 1);
-      num.insert(num.begin(), gen(giac::identificateur("I")));
-    } else if (f.type == giac::_FRAC) {
-      coefNum = coefNum * f._FRACptr->num;
-      coefDen = coefDen * f._FRACptr->den;
-    } else if (isNumeric(f)) {
-      coefNum = coefNum * f;
+      collect(f._SYMBptr->feuille, inverse);
+    } else if (f.is_symb_of_sommet(giac::at_prod)) {
+      for (const auto& a : args(f._SYMBptr->feuille)) collect(a, inverse);
     } else if (f.is_symb_of_sommet(giac::at_inv)) {
-      den.push_back(f._SYMBptr->feuille);
+      collect(f._SYMBptr->feuille, !inverse);
     } else if (f.is_symb_of_sommet(giac::at_pow) && isNegativeNumber(f._SYMBptr->feuille[1])) {
       gen e = negate(f._SYMBptr->feuille[1]);
       gen b = f._SYMBptr->feuille[0];
-      den.push_back(giac::is_one(e) ? b : giac::symbolic(giac::at_pow, gen(giac::makevecteur(b, e), giac::_SEQ__VECT)));
+      collect(giac::is_one(e) ? b : giac::symbolic(giac::at_pow, gen(giac::makevecteur(b, e), giac::_SEQ__VECT)),
+              !inverse);
+    } else if (f.type == giac::_FRAC) {
+      collect(f._FRACptr->num, inverse);
+      collect(f._FRACptr->den, !inverse);
+    } else if (isNumeric(f)) {
+      gen v = f;
+      if (isNegativeNumber(v)) {
+        negative = !negative;
+        v = negate(v);
+      }
+      (inverse ? coefDen : coefNum) = (inverse ? coefDen : coefNum) * v;
+    } else if (f.type == giac::_CPLX && giac::is_zero(*f._CPLXptr, ctx()) && !inverse) {
+      // A purely imaginary coefficient: its size joins the coefficient, I the factors.
+      collect(*(f._CPLXptr + 1), inverse);
+      num.insert(num.begin(), gen(giac::identificateur("I")));
     } else {
-      num.push_back(f);
+      (inverse ? den : num).push_back(f);
     }
   }
-  if (isNegativeNumber(coefNum)) {
-    negative = !negative;
-    coefNum = negate(coefNum);
+};
+
+// Products: numeric coefficient first, factors with negative exponents and
+// inverses into one denominator.
+Text product(const gen& g) {
+  ProductParts p;
+  p.collect(g, false);
+  // An exact coefficient in lowest terms.
+  gen coefNum = p.coefNum, coefDen = p.coefDen;
+  if (!giac::is_one(coefDen)) {
+    gen q = giac::rdiv(coefNum, coefDen, ctx());
+    if (q.type == giac::_FRAC) {
+      coefNum = q._FRACptr->num;
+      coefDen = q._FRACptr->den;
+    } else if (q.type == giac::_INT_ || q.type == giac::_ZINT || q.type == giac::_REAL || q.type == giac::_DOUBLE_) {
+      coefNum = q;
+      coefDen = 1;
+    }
+  }
+  // A sum of negative terms as a factor: its sign joins the product's sign,
+  // -(x + log(x))/2 rather than (-x - log(x))/2.
+  for (auto& f : p.num) {
+    if (!f.is_symb_of_sommet(giac::at_plus)) continue;
+    std::vector<gen> terms;
+    flatten(f, *giac::at_plus, terms);
+    if (!std::all_of(terms.begin(), terms.end(), isNegativeTerm)) continue;
+    giac::vecteur positive;
+    for (const auto& t : terms) positive.push_back(withoutSign(t));
+    f = giac::symbolic(giac::at_plus, gen(positive, giac::_SEQ__VECT));
+    p.negative = !p.negative;
   }
   std::vector<std::string> numText;
-  if (!giac::is_one(coefNum) || num.empty()) numText.push_back(wrapped(print(coefNum), kPower));
-  for (const auto& f : num) numText.push_back(factorText(f));
-  std::string s = negative ? "-" : "";
+  if (!giac::is_one(coefNum) || p.num.empty()) numText.push_back(wrapped(print(coefNum), kPower));
+  for (const auto& f : p.num) numText.push_back(factorText(f));
+  std::string s = p.negative ? "-" : "";
   for (std::size_t i = 0; i < numText.size(); ++i) s += (i ? "*" : "") + numText[i];
   std::vector<std::string> denText;
   if (!giac::is_one(coefDen)) denText.push_back(wrapped(print(coefDen), kPower));
-  for (const auto& f : den) denText.push_back(factorText(f));
+  for (const auto& f : p.den) denText.push_back(factorText(f));
   if (denText.size() == 1) {
     s += "/" + denText.front();
   } else if (denText.size() > 1) {
@@ -239,7 +295,7 @@ Text product(const gen& g) {
     s += ")";
   }
   bool single = numText.size() == 1 && denText.empty();
-  if (single) return {s, negative ? kUnary : kAtom};
+  if (single) return {s, p.negative ? kUnary : kAtom};
   return {s, kProduct};
 }
 
@@ -302,8 +358,10 @@ Text symbolicNode(const gen& g) {
     return sum(terms);
   }
   if (op == *giac::at_prod || op == *giac::at_inv) return product(op == *giac::at_inv ? giac::symbolic(giac::at_prod, gen(giac::makevecteur(1, g), giac::_SEQ__VECT)) : g);
+  if (op == *giac::at_pow && isNegativeNumber(f[1])) return product(g);
   if (op == *giac::at_neg) {
-    if (f.is_symb_of_sommet(giac::at_prod) || f.is_symb_of_sommet(giac::at_inv) || isNumeric(f)) {
+    if (f.is_symb_of_sommet(giac::at_prod) || f.is_symb_of_sommet(giac::at_inv) || isNumeric(f) ||
+        (f.is_symb_of_sommet(giac::at_pow) && isNegativeNumber(f._SYMBptr->feuille[1]))) {
       Text p = product(giac::symbolic(giac::at_prod, gen(giac::makevecteur(-1, f), giac::_SEQ__VECT)));
       return p;
     }

@@ -207,7 +207,7 @@ class Reader {
 
   EngineValue numberValue(const Token& t) {
     bool decimal = t.text.find_first_of(".eE") != std::string::npos;
-    if (!decimal) return mpz_class(t.text);
+    if (!decimal) return mpz_class(t.text, 10);  // base 10: a leading zero is not octal
     double d = 0;
     auto res = std::from_chars(t.text.data(), t.text.data() + t.text.size(), d);
     if (res.ec == std::errc::result_out_of_range) {
@@ -309,9 +309,14 @@ class Reader {
                        op.column);
   }
 
+  // Integers are finite however large; a float operand may be infinite.
+  static bool finiteOperand(const EngineValue& v) { return v.isInteger() || std::isfinite(v.real()); }
+
   double checkedFloat(double r, const EngineValue& a, const EngineValue& b, const Token& op) {
-    if (std::isinf(r) && std::isfinite(toDouble(a)) && std::isfinite(toDouble(b)))
-      throw ArithmeticError("floating-point overflow", text_, op.column);
+    if (!std::isfinite(r) && finiteOperand(a) && finiteOperand(b))
+      throw ArithmeticError(std::isinf(r) ? "floating-point overflow: the result is too large for a float"
+                                          : "the result is not a number",
+                            text_, op.column);
     return r;
   }
 
