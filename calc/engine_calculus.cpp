@@ -126,9 +126,24 @@ Expr numeric(const Expr& e) {
   }));
 }
 
+// Whether g holds a root other than a square root: the engine's rational
+// normal form then works in algebraic extensions, which costs hundreds of
+// milliseconds for a cubic's roots and rarely shortens them.
+bool hasHigherRoot(const gen& g) {
+  if (g.is_symb_of_sommet(giac::at_pow)) {
+    const gen& e = g._SYMBptr->feuille[1];
+    if (e.type == giac::_FRAC && !(e._FRACptr->den == gen(2))) return true;
+  }
+  if (g.type == giac::_SYMB) return hasHigherRoot(g._SYMBptr->feuille);
+  if (g.type == giac::_VECT)
+    for (const auto& x : *g._VECTptr)
+      if (hasHigherRoot(x)) return true;
+  return false;
+}
+
 Expr simplify(const Expr& e) {
   const gen& g = G(e);
-  if (g.type != giac::_SYMB) return e;
+  if (g.type != giac::_SYMB || hasHigherRoot(g)) return e;
   gen best = g;
   std::size_t bestSize = printedSize(g);
   auto consider = [&](const std::function<gen()>& f) {
