@@ -5,8 +5,7 @@
 // antiderivative and ValueText writes it. A problem counts as solved when the
 // written antiderivative reads back and its derivative equals the integrand
 // at three random points (x and the constants between 0.3 and 1.7, relative
-// 1e-7), both evaluated after reading them with the symbols bound to plain
-// numbers. Prints the share by chapter, the reasons of the misses and the
+// 1e-7), both evaluated after reading them with the symbols bound to numbers. Prints the share by chapter, the reasons of the misses and the
 // times; it does not judge the share.
 //
 //   morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID]
@@ -283,21 +282,33 @@ Result solve(const Problem& p, Watchdog& watchdog, std::mt19937_64& rng) {
   try {
     EngineValue F = ReadExpression(r.printed, env);
     std::string derivative = ValueText(engine::derivative(toExpr(F), x));
-    std::uniform_real_distribution<double> u(0.3, 1.7);
-    for (int point = 0; point < 3 && r.outcome == Outcome::Solved; ++point) {
+    // Exact values k/1000: the texts are then evaluated by the engine at its
+    // 20 digits, not in plain double arithmetic, whose rounding a derivative
+    // with much cancellation would magnify.
+    std::uniform_int_distribution<int> u(300, 1700);
+    // A point where the integrand itself has no finite value (a pole, or
+    // asin(1.2), which the engine leaves undefined) is drawn again.
+    int good = 0;
+    for (int draw = 0; draw < 12 && good < 3 && r.outcome == Outcome::Solved; ++draw) {
       SubstitutionBindings at;
-      for (const auto& s : symbols) at.emplace(s, EngineValue(u(rng)));
+      for (const auto& s : symbols) at.emplace(s, EngineValue(engine::div(engine::integer(u(rng)), engine::integer(1000))));
       auto want = valueAt(p.integrand, table, at);
+      if (!want || !std::isfinite(std::abs(*want))) continue;
       auto got = valueAt(derivative, table, at);
-      if (!want || !got) {
+      ++good;
+      if (!got) {
         r.outcome = Outcome::NotNumeric;
-        r.detail = !want ? "integrand" : "derivative";
+        r.detail = "derivative " + derivative.substr(0, 200);
       } else if (std::abs(*got - *want) > 1e-7 * std::max({std::abs(*want), std::abs(*got), 1e-12})) {
         std::ostringstream d;
         d << std::setprecision(10) << "f' = " << *got << ", integrand " << *want;
         r.outcome = Outcome::Wrong;
         r.detail = d.str();
       }
+    }
+    if (good < 3 && r.outcome == Outcome::Solved) {
+      r.outcome = Outcome::NotNumeric;
+      r.detail = "the integrand has no value at most points";
     }
   } catch (const Interrupted&) {
     r.outcome = Outcome::Interrupted;

@@ -34,6 +34,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kBudget = std::chrono::milliseconds(900);
 // The first, plain attempt may use most of it; later forms share the rest.
 constexpr int kFirstAttemptMs = 550;
+// Printed answers longer than this are a last resort: the reader takes at
+// most 10000 characters, and nobody reads them anyway.
+constexpr std::size_t kLongAnswer = 4000;
 
 gen seq(std::initializer_list<gen> v) {
   giac::vecteur w;
@@ -135,6 +138,19 @@ gen exactNumbers(const gen& g) {
   }
 }
 
+// A symbol of the adapter's own that stands in for a subexpression while the
+// engine integrates; no user symbol can have its name.
+const std::string kStandInPrefix = "integration_t";
+
+gen standIn() {
+  static int counter = 0;
+  return gen(giac::identificateur(kStandInPrefix + std::to_string(++counter)));
+}
+
+bool isStandIn(const gen& g) {
+  return g.type == giac::_IDNT && std::string(g._IDNTptr->id_name).rfind(kStandInPrefix, 0) == 0;
+}
+
 // --- the check -----------------------------------------------------------------
 
 std::optional<std::complex<double>> complexValue(const gen& g) {
@@ -158,6 +174,42 @@ std::optional<std::complex<double>> complexValue(const gen& g) {
 
 bool finite(const std::complex<double>& z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
+// Rebuilds a tree bottom-up, letting `f` replace each function node.
+gen rewrite(const gen& g, const std::function<std::optional<gen>(const gen&)>& f) {
+  gen r = g;
+  if (g.type == giac::_SYMB) {
+    r = giac::symbolic(g._SYMBptr->sommet, rewrite(g._SYMBptr->feuille, f));
+  } else if (g.type == giac::_VECT) {
+    giac::vecteur v;
+    for (const auto& a : *g._VECTptr) v.push_back(rewrite(a, f));
+    r = gen(v, g.subtype);
+  }
+  if (r.type == giac::_SYMB) {
+    if (auto n = f(r)) return *n;
+  }
+  return r;
+}
+
+gen argOf(const gen& g) { return g._SYMBptr->feuille; }
+
+// The engine evaluates asin, acos, asinh, acosh and atanh outside their real
+// domain to undef; through logarithms and square roots, whose complex values
+// it does evaluate, they take their principal values.
+gen principalForms(const gen& e) {
+  return rewrite(e, [](const gen& g) -> std::optional<gen> {
+    auto ln = [](const gen& a) { return giac::symbolic(giac::at_ln, a); };
+    auto sq = [](const gen& a) { return giac::symbolic(giac::at_sqrt, a); };
+    const gen i = giac::cst_i;
+    if (g.is_symb_of_sommet(giac::at_asinh)) return ln(argOf(g) + sq(argOf(g) * argOf(g) + 1));
+    if (g.is_symb_of_sommet(giac::at_acosh)) return ln(argOf(g) + sq(argOf(g) + 1) * sq(argOf(g) - 1));
+    if (g.is_symb_of_sommet(giac::at_atanh)) return (ln(1 + argOf(g)) - ln(1 - argOf(g))) / gen(2);
+    if (g.is_symb_of_sommet(giac::at_asin)) return -i * ln(i * argOf(g) + sq(1 - argOf(g) * argOf(g)));
+    if (g.is_symb_of_sommet(giac::at_acos))
+      return giac::cst_pi / gen(2) + i * ln(i * argOf(g) + sq(1 - argOf(g) * argOf(g)));
+    return std::nullopt;
+  });
+}
+
 // Whether d/dx F equals f at three random points where both are finite: x
 // and every other symbol between 0.3 and 1.7, relative 1e-8, evaluated at
 // the engine's 20 digits.
@@ -166,19 +218,21 @@ bool derivativeMatches(const gen& F, const gen& f, const gen& x, const Deadline&
   if (!dF) return false;
   giac::vecteur vars;
   for (const auto& v : giac::lidnt(gen(giac::makevecteur(*dF, f)))) {
-    if (detail::userName(v)) vars.push_back(v);
+    if (detail::userName(v) || isStandIn(v)) vars.push_back(v);
   }
   std::mt19937 rng(20261214);
   std::uniform_int_distribution<int> pick(300, 1700);
   int good = 0;
-  for (int attempt = 0; attempt < 8 && good < 3; ++attempt) {
+  for (int attempt = 0; attempt < 12 && good < 3; ++attempt) {
     giac::vecteur values;
     for (std::size_t i = 0; i < vars.size(); ++i) values.push_back(giac::rdiv(gen(pick(rng)), gen(1000), ctx()));
     std::optional<std::complex<double>> want, got;
     auto at = [&](const gen& e) -> std::optional<std::complex<double>> {
       auto v = within(d, 200, [&] {
-        gen s = vars.empty() ? e : giac::subst(e, vars, values, false, ctx());
-        return giac::evalf(s, 1, ctx());
+        // Exact values in, 40 digits out: an antiderivative of many large
+        // terms loses digits to cancellation in its derivative.
+        gen s = vars.empty() ? e : giac::subst(principalForms(e), vars, values, false, ctx());
+        return giac::_evalf(seq({s, gen(40)}), ctx());
       });
       if (!v) return std::nullopt;
       return complexValue(*v);
@@ -207,28 +261,224 @@ std::optional<gen> integrateOnce(const gen& f, const gen& x, const Deadline& d, 
   return r;
 }
 
-bool hasHyperbolic(const gen& f) {
-  return containsAny(f, {&giac::at_sinh, &giac::at_cosh, &giac::at_tanh});
-}
+bool hasHyperbolic(const gen& f) { return containsAny(f, {&giac::at_sinh, &giac::at_cosh, &giac::at_tanh}); }
 bool hasTrig(const gen& f) {
   return containsAny(f, {&giac::at_sin, &giac::at_cos, &giac::at_tan, &giac::at_cot, &giac::at_sec, &giac::at_csc});
 }
 
-// Further forms of the integrand worth a try when the first finds nothing.
-std::vector<std::function<gen(const gen&)>> otherForms(const gen& f, const gen& x) {
-  std::vector<std::function<gen(const gen&)>> forms;
-  if (hasHyperbolic(f)) {
-    forms.push_back([](const gen& g) { return giac::_hyp2exp(g, ctx()); });
-  }
-  if (hasTrig(f)) {
-    forms.push_back([](const gen& g) { return giac::_tan2sincos(g, ctx()); });
-    forms.push_back([](const gen& g) { return giac::_tlin(giac::_tan2sincos(g, ctx()), ctx()); });
-    forms.push_back([](const gen& g) { return giac::_halftan(g, ctx()); });
-  }
-  forms.push_back([x](const gen& g) { return giac::_partfrac(seq({g, x}), ctx()); });
-  forms.push_back([](const gen& g) { return giac::expand(g, ctx()); });
-  return forms;
+gen evaluated(const gen& g) { return giac::eval(g, 1, ctx()); }
+
+// Inverse hyperbolic functions as logarithms.
+gen inverseHyperbolicAsLog(const gen& f) {
+  return evaluated(rewrite(f, [](const gen& g) -> std::optional<gen> {
+    auto ln = [](const gen& a) { return giac::symbolic(giac::at_ln, a); };
+    auto sq = [](const gen& a) { return giac::symbolic(giac::at_sqrt, a); };
+    if (g.is_symb_of_sommet(giac::at_asinh)) {
+      gen z = argOf(g);
+      return ln(z + sq(z * z + 1));
+    }
+    if (g.is_symb_of_sommet(giac::at_acosh)) {
+      gen z = argOf(g);
+      return ln(z + sq(z + 1) * sq(z - 1));
+    }
+    if (g.is_symb_of_sommet(giac::at_atanh)) {
+      gen z = argOf(g);
+      return (ln(1 + z) - ln(1 - z)) / gen(2);
+    }
+    return std::nullopt;
+  }));
 }
+
+// Subexpressions that stand for something else during one attempt, and what
+// they stand for.
+struct StandIns {
+  giac::vecteur symbols, meanings;
+  // Later stand-ins may stand for expressions of earlier ones.
+  gen restore(const gen& g) const {
+    gen r = g;
+    for (std::size_t i = symbols.size(); i-- > 0;) r = giac::subst(r, symbols[i], meanings[i], false, ctx());
+    return r;
+  }
+};
+
+// Functions of the constants alone (log(u), sqrt(b**2 - 4*a*c), u**(1/3))
+// become plain symbols: the engine then makes no assumption about their sign.
+gen frozenConstants(const gen& f, const gen& x, StandIns& s) {
+  return evaluated(rewrite(f, [&](const gen& g) -> std::optional<gen> {
+    if (dependsOn(g, x)) {
+      // b**(x-dependent): exp(exponent*log(b)), with log(b) frozen.
+      if (g.is_symb_of_sommet(giac::at_pow)) {
+        gen b = argOf(g)[0], e = argOf(g)[1];
+        if (!dependsOn(b, x) && dependsOn(e, x)) {
+          gen t = standIn();
+          s.symbols.push_back(t);
+          s.meanings.push_back(giac::symbolic(giac::at_ln, b));
+          return giac::symbolic(giac::at_exp, e * t);
+        }
+      }
+      return std::nullopt;
+    }
+    // Arithmetic of the constants stays as it is.
+    if (g.is_symb_of_sommet(giac::at_plus) || g.is_symb_of_sommet(giac::at_prod) ||
+        g.is_symb_of_sommet(giac::at_neg) || g.is_symb_of_sommet(giac::at_inv))
+      return std::nullopt;
+    if (g.is_symb_of_sommet(giac::at_pow) && argOf(g)[1].type == giac::_INT_) return std::nullopt;
+    for (std::size_t i = 0; i < s.meanings.size(); ++i)
+      if (s.meanings[i] == g) return s.symbols[i];
+    gen t = standIn();
+    s.symbols.push_back(t);
+    s.meanings.push_back(g);
+    return t;
+  }));
+}
+
+// A power P**r with P = c*Q1**k1*Q2**k2... is K*Q1**(k1*r)*Q2**(k2*r) with
+// K = P**r/(Q1**(k1*r)*...) constant wherever it is defined (its logarithmic
+// derivative is zero). Taking K out as a symbol turns sqrt((a + b*x)**2)
+// into K*(a + b*x) and (w*x)**m into K*x**m, right on every interval.
+std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, const Deadline& d) {
+  gen g;
+  try {
+    g = rewrite(f, [&](const gen& g) -> std::optional<gen> {
+    if (!g.is_symb_of_sommet(giac::at_pow) && !g.is_symb_of_sommet(giac::at_sqrt)) return std::nullopt;
+    gen P = g.is_symb_of_sommet(giac::at_sqrt) ? argOf(g) : argOf(g)[0];
+    gen r = g.is_symb_of_sommet(giac::at_sqrt) ? giac::rdiv(gen(1), gen(2), ctx()) : argOf(g)[1];
+    if (!dependsOn(P, x) || dependsOn(r, x) || r.type == giac::_INT_) return std::nullopt;
+    auto F = within(d, 100, [&] { return giac::factor(P, false, ctx()); });
+    if (!F) return std::nullopt;
+    std::vector<gen> factors;
+    if (F->is_symb_of_sommet(giac::at_prod)) {
+      for (const auto& a : *argOf(*F)._VECTptr) factors.push_back(a);
+    } else {
+      factors.push_back(*F);
+    }
+    gen rest(1);
+    bool worth = false;
+    for (const auto& q : factors) {
+      if (!dependsOn(q, x)) {
+        worth = true;
+        continue;
+      }
+      gen base = q, k(1);
+      if (q.is_symb_of_sommet(giac::at_pow)) {
+        base = argOf(q)[0];
+        k = argOf(q)[1];
+      }
+      gen e = giac::ratnormal(k * r, ctx());
+      if (e.type == giac::_INT_) worth = true;
+      rest = rest * giac::symbolic(giac::at_pow, seq({base, e}));
+    }
+    if (!worth) return std::nullopt;
+    gen t = standIn();
+    s.symbols.push_back(t);
+    s.meanings.push_back(g / rest);
+    return t * rest;
+  });
+  } catch (const Failure&) {
+    throw;
+  } catch (const std::exception&) {
+    detail::rethrowIfInterrupted();
+    return std::nullopt;
+  }
+  return within(d, 100, [&] { return evaluated(g); });
+}
+
+// A factor a + b*y + c*y**2 of the denominator, y = x**k, whose roots the
+// engine does not split by itself (symbolic or irrational coefficients),
+// becomes c*(y - r1)*(y - r2) with r1, r2 = (-b +- Q)/(2*c) and Q a stand-in
+// for sqrt(b**2 - 4*a*c): partial fractions over real quadratics follow.
+std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, const Deadline& d) {
+  auto nd = within(d, 150, [&] {
+    gen r = giac::ratnormal(f, ctx());
+    return gen(giac::makevecteur(giac::_numer(r, ctx()), giac::_denom(r, ctx())));
+  });
+  if (!nd) return std::nullopt;
+  gen num = (*nd->_VECTptr)[0], den = (*nd->_VECTptr)[1];
+  auto F = within(d, 150, [&] { return giac::factor(den, false, ctx()); });
+  if (!F) return std::nullopt;
+  std::vector<gen> factors;
+  if (F->is_symb_of_sommet(giac::at_prod)) {
+    for (const auto& a : *argOf(*F)._VECTptr) factors.push_back(a);
+  } else {
+    factors.push_back(*F);
+  }
+  gen newDen(1);
+  bool changed = false;
+  for (const auto& q0 : factors) {
+    gen q = q0, m(1);
+    if (q.is_symb_of_sommet(giac::at_pow)) {
+      q = argOf(q0)[0];
+      m = argOf(q0)[1];
+    }
+    auto coefs = within(d, 50, [&] { return giac::_coeff(seq({q, x}), ctx()); });
+    gen replacement = q;
+    if (coefs && coefs->type == giac::_VECT && coefs->_VECTptr->size() >= 3 &&
+        (coefs->_VECTptr->size() - 1) % 2 == 0) {
+      const giac::vecteur& c = *coefs->_VECTptr;  // highest degree first
+      std::size_t n = c.size() - 1, k = n / 2;
+      bool quadratic = !giac::is_zero(c[0]) && !giac::is_zero(c[n]);
+      for (std::size_t i = 1; i < n && quadratic; ++i)
+        if (i != k && !giac::is_zero(c[i])) quadratic = false;
+      for (const auto& ci : c)
+        if (dependsOn(ci, x)) quadratic = false;
+      if (quadratic) {
+        gen A = c[n], B = c[k], C = c[0];
+        gen disc = giac::ratnormal(B * B - gen(4) * A * C, ctx());
+        bool square = giac::is_zero(disc) || (disc.type == giac::_INT_ && disc.val > 0 &&
+                                              std::sqrt(double(disc.val)) == std::floor(std::sqrt(double(disc.val))));
+        if (!square) {
+          gen Q = standIn();
+          s.symbols.push_back(Q);
+          s.meanings.push_back(giac::symbolic(giac::at_sqrt, disc));
+          gen y = giac::pow(x, gen(int(k)), ctx());
+          gen r1 = (-B + Q) / (gen(2) * C), r2 = (-B - Q) / (gen(2) * C);
+          replacement = C * (y - r1) * (y - r2);
+          changed = true;
+        }
+      }
+    }
+    newDen = newDen * giac::pow(replacement, m, ctx());
+  }
+  if (!changed) return std::nullopt;
+  return num / newDen;
+}
+
+// --- the search ------------------------------------------------------------------
+
+// Whether some power has a base with symbols but without x, and x in the exponent.
+bool hasConstantBasePower(const gen& f, const gen& x) {
+  if (f.type == giac::_VECT) {
+    for (const auto& a : *f._VECTptr)
+      if (hasConstantBasePower(a, x)) return true;
+    return false;
+  }
+  if (f.type != giac::_SYMB) return false;
+  if (f.is_symb_of_sommet(giac::at_pow)) {
+    const gen& b = argOf(f)[0];
+    if (!dependsOn(b, x) && dependsOn(argOf(f)[1], x) && !giac::lidnt(b).empty()) return true;
+  }
+  if (f.is_symb_of_sommet(giac::at_exp) && hasOp(argOf(f), *giac::at_ln)) return true;
+  return hasConstantBasePower(argOf(f), x);
+}
+
+// Whether f is a rational function of x: sums, products and integer powers
+// of x and of expressions free of x.
+bool isRational(const gen& f, const gen& x) {
+  if (!dependsOn(f, x) || f == x) return true;
+  if (f.type != giac::_SYMB) return f.type != giac::_VECT;
+  if (f.is_symb_of_sommet(giac::at_pow)) return argOf(f)[1].type == giac::_INT_ && isRational(argOf(f)[0], x);
+  if (f.is_symb_of_sommet(giac::at_plus) || f.is_symb_of_sommet(giac::at_prod) ||
+      f.is_symb_of_sommet(giac::at_neg) || f.is_symb_of_sommet(giac::at_inv)) {
+    const gen& a = argOf(f);
+    if (a.type != giac::_VECT) return isRational(a, x);
+    for (const auto& t : *a._VECTptr)
+      if (!isRational(t, x)) return false;
+    return true;
+  }
+  return false;
+}
+
+std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d, int depth);
 
 // The printed length of a value, for choosing the shortest equivalent form.
 std::size_t size(const gen& g) {
@@ -249,12 +499,10 @@ std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Dead
   return std::nullopt;
 }
 
-std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d);
-
 // A sum term by term, each term in all its forms.
-std::optional<gen> termwise(const gen& f, const gen& x, const Deadline& d) {
+std::optional<gen> termwise(const gen& f, const gen& x, const Deadline& d, int depth) {
   if (!f.is_symb_of_sommet(giac::at_plus)) return std::nullopt;
-  const gen& terms = f._SYMBptr->feuille;
+  const gen& terms = argOf(f);
   if (terms.type != giac::_VECT) return std::nullopt;
   gen total(0);
   gen constant(0);
@@ -263,7 +511,7 @@ std::optional<gen> termwise(const gen& f, const gen& x, const Deadline& d) {
       constant = constant + t;
       continue;
     }
-    auto r = antiderivative(t, x, d);
+    auto r = antiderivative(t, x, d, depth + 1);
     if (!r) return std::nullopt;
     total = total + *r;
   }
@@ -271,23 +519,228 @@ std::optional<gen> termwise(const gen& f, const gen& x, const Deadline& d) {
   return total;
 }
 
-// The search itself: the integrand as given, then its other forms, then
-// term by term. Every result returned has been checked against `f`.
-std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d) {
-  if (!dependsOn(f, x)) return f * x;
-  if (auto r = integrateOnce(f, x, d, kFirstAttemptMs)) {
-    if (auto ok = accepted(*r, f, x, d)) return ok;
+// Functions whose derivative is simpler than they are: integrated by parts.
+bool isPartsCandidate(const gen& g) {
+  return g.is_symb_of_sommet(giac::at_ln) || g.is_symb_of_sommet(giac::at_atan) ||
+         g.is_symb_of_sommet(giac::at_asin) || g.is_symb_of_sommet(giac::at_acos) ||
+         g.is_symb_of_sommet(giac::at_acot) || g.is_symb_of_sommet(giac::at_asinh) ||
+         g.is_symb_of_sommet(giac::at_acosh) || g.is_symb_of_sommet(giac::at_atanh) ||
+         g.is_symb_of_sommet(giac::at_erf) || g.is_symb_of_sommet(giac::at_erfc);
+}
+
+void collect(const gen& g, const gen& x, const std::function<bool(const gen&)>& want, std::vector<gen>& out) {
+  if (g.type == giac::_SYMB) {
+    if (want(g) && dependsOn(g, x) && std::find(out.begin(), out.end(), g) == out.end()) out.push_back(g);
+    collect(argOf(g), x, want, out);
+  } else if (g.type == giac::_VECT) {
+    for (const auto& a : *g._VECTptr) collect(a, x, want, out);
   }
-  for (const auto& form : otherForms(f, x)) {
-    if (d.over()) return std::nullopt;
-    auto g = within(d, 150, [&] { return form(f); });
-    if (!g || *g == f) continue;
-    if (auto r = integrateOnce(*g, x, d, 300)) {
-      if (auto ok = accepted(*r, f, x, d)) return ok;
+}
+
+// f as a polynomial in h of degree 1 to 3: the coefficients, lowest first.
+std::optional<std::vector<gen>> polynomialIn(const gen& f, const gen& h, const Deadline& d) {
+  gen t = standIn();
+  auto ft = within(d, 100, [&] { return giac::subst(f, h, t, false, ctx()); });
+  if (!ft || !dependsOn(*ft, t)) return std::nullopt;
+  std::vector<gen> coefs;
+  gen dk = *ft;
+  gen factorial(1);
+  for (int k = 0; k <= 4; ++k) {
+    if (k > 0) {
+      auto n = within(d, 100, [&] { return giac::ratnormal(giac::derive(dk, t, ctx()), ctx()); });
+      if (!n) return std::nullopt;
+      dk = *n;
+      factorial = factorial * gen(k);
+      if (giac::is_zero(dk)) return coefs;
+      if (k == 4) return std::nullopt;
     }
+    auto c = within(d, 100, [&] { return giac::ratnormal(giac::subst(dk, t, gen(0), false, ctx()), ctx()); });
+    if (!c || dependsOn(*c, t)) return std::nullopt;
+    coefs.push_back(*c / factorial);
   }
-  if (!d.over()) return termwise(f, x, d);
   return std::nullopt;
+}
+
+// By parts: f = B0 + B1*h + B2*h**2 + ..., and the integral of Bk*h**k is
+// Gk*h**k minus the integral of Gk*k*h**(k-1)*h', with Gk an antiderivative
+// of Bk. The logarithm or inverse function h stays as written.
+std::optional<gen> byParts(const gen& f, const gen& x, const Deadline& d, int depth) {
+  std::vector<gen> candidates;
+  collect(f, x, isPartsCandidate, candidates);
+  for (const auto& h : candidates) {
+    if (d.over()) return std::nullopt;
+    auto coefs = polynomialIn(f, h, d);
+    if (!coefs || coefs->size() < 2) continue;
+    auto dh = within(d, 100, [&] { return giac::ratnormal(giac::derive(h, x, ctx()), ctx()); });
+    if (!dh) continue;
+    gen total(0);
+    bool ok = true;
+    for (std::size_t k = 0; k < coefs->size() && ok; ++k) {
+      const gen& B = (*coefs)[k];
+      if (giac::is_zero(B)) continue;
+      auto Gk = antiderivative(B, x, d, depth + 1);
+      if (!Gk) {
+        ok = false;
+        break;
+      }
+      if (k == 0) {
+        total = total + *Gk;
+        continue;
+      }
+      gen hk1 = k == 1 ? gen(1) : giac::pow(h, gen(int(k - 1)), ctx());
+      gen rest = evaluated(*Gk * gen(int(k)) * hk1 * *dh);
+      auto R = antiderivative(rest, x, d, depth + 1);
+      if (!R) {
+        ok = false;
+        break;
+      }
+      total = total + *Gk * giac::pow(h, gen(int(k)), ctx()) - *R;
+    }
+    if (ok) return total;
+  }
+  return std::nullopt;
+}
+
+// The inverse of a function that can serve as a new variable t = h(x).
+std::optional<gen> inverseOf(const gen& h, const gen& t) {
+  if (h.is_symb_of_sommet(giac::at_atan)) return giac::symbolic(giac::at_tan, t);
+  if (h.is_symb_of_sommet(giac::at_acot)) return giac::symbolic(giac::at_cot, t);
+  if (h.is_symb_of_sommet(giac::at_asin)) return giac::symbolic(giac::at_sin, t);
+  if (h.is_symb_of_sommet(giac::at_acos)) return giac::symbolic(giac::at_cos, t);
+  if (h.is_symb_of_sommet(giac::at_asinh)) return giac::symbolic(giac::at_sinh, t);
+  if (h.is_symb_of_sommet(giac::at_acosh)) return giac::symbolic(giac::at_cosh, t);
+  if (h.is_symb_of_sommet(giac::at_atanh)) return giac::symbolic(giac::at_tanh, t);
+  if (h.is_symb_of_sommet(giac::at_ln)) return giac::symbolic(giac::at_exp, t);
+  if (h.is_symb_of_sommet(giac::at_LambertW) && argOf(h).type != giac::_VECT)
+    return t * giac::symbolic(giac::at_exp, t);
+  return std::nullopt;
+}
+
+bool isSubstitutionCandidate(const gen& g) { return isPartsCandidate(g) || g.is_symb_of_sommet(giac::at_LambertW); }
+
+// x as a function of the inner argument's value u, for u = c*x + e, c/x or
+// c*sqrt(x).
+std::optional<gen> solveInner(const gen& inner, const gen& u, const gen& x, const Deadline& d) {
+  auto c = within(d, 100, [&] { return giac::ratnormal(giac::derive(inner, x, ctx()), ctx()); });
+  if (!c) return std::nullopt;
+  if (!dependsOn(*c, x)) {
+    gen e = giac::ratnormal(giac::subst(inner, x, gen(0), false, ctx()), ctx());
+    return (u - e) / *c;
+  }
+  // c/x: x*inner is constant.
+  gen k = giac::ratnormal(inner * x, ctx());
+  if (!dependsOn(k, x)) return k / u;
+  // c*sqrt(x): inner**2/x is constant.
+  gen q = giac::ratnormal(inner * inner / x, ctx());
+  if (!dependsOn(q, x)) return u * u / q;
+  return std::nullopt;
+}
+
+// Substitution t = h(x) for a logarithm, an inverse function or LambertW of a
+// simple argument: x = X(t), dx = X'(t) dt, integrate in t, put h(x) back.
+std::optional<gen> bySubstitution(const gen& f, const gen& x, const Deadline& d, int depth) {
+  std::vector<gen> candidates;
+  collect(f, x, isSubstitutionCandidate, candidates);
+  for (const auto& h : candidates) {
+    if (d.over()) return std::nullopt;
+    gen t = standIn();
+    auto outer = inverseOf(h, t);
+    if (!outer) continue;
+    auto X = solveInner(argOf(h), *outer, x, d);
+    if (!X) continue;
+    auto g = within(d, 150, [&] {
+      gen ft = giac::subst(f, h, t, false, ctx());
+      ft = giac::subst(ft, x, *X, false, ctx());
+      return giac::ratnormal(ft * giac::derive(*X, t, ctx()), ctx());
+    });
+    if (!g || dependsOn(*g, x)) continue;
+    auto r = antiderivative(*g, t, d, depth + 1);
+    if (!r) continue;
+    return giac::subst(*r, t, h, false, ctx());
+  }
+  return std::nullopt;
+}
+
+// The engine on another form of the integrand.
+std::optional<gen> inForm(const gen& f, const gen& x, const Deadline& d, const std::function<gen(const gen&)>& form,
+                          int ms) {
+  if (d.over()) return std::nullopt;
+  auto g = within(d, 150, [&] { return form(f); });
+  if (!g || *g == f) return std::nullopt;
+  return integrateOnce(*g, x, d, ms);
+}
+
+// The search itself: the engine on the integrand as given, by parts, by
+// substitution, the engine on other forms, term by term. Every result
+// returned has been checked against `f`.
+std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d, int depth) {
+  if (!dependsOn(f, x)) return f * x;
+  if (depth > 4 || d.over()) return std::nullopt;
+  // An answer too long to read back is kept only until a shorter one is found.
+  std::optional<gen> tooLong;
+  auto check = [&](const std::optional<gen>& r) -> std::optional<gen> {
+    if (!r || d.over()) return std::nullopt;
+    auto ok = accepted(*r, f, x, d);
+    if (ok && depth == 0 && size(*ok) > kLongAnswer) {
+      if (!tooLong || size(*ok) < size(*tooLong)) tooLong = ok;
+      return std::nullopt;
+    }
+    return ok;
+  };
+  // Stand-ins for constants, constant factors or roots: integrate, restore.
+  auto withStandIns = [&](int kind) -> std::optional<gen> {
+    if (d.over()) return std::nullopt;
+    StandIns s;
+    // (The last two run engine calls of their own within the budget.)
+    auto g = kind == 0   ? within(d, 150, [&] { return frozenConstants(f, x, s); })
+             : kind == 1 ? constantFactorsOut(f, x, s, d)
+                         : splitQuadratics(f, x, s, d);
+    if (!g || s.symbols.empty() || *g == f) return std::nullopt;
+    auto r = antiderivative(*g, x, d, depth + 1);
+    if (!r) return std::nullopt;
+    return check(within(d, 100, [&] { return s.restore(*r); }));
+  };
+
+  std::vector<gen> parts;
+  collect(f, x, isSubstitutionCandidate, parts);
+  bool rational = isRational(f, x);
+  // The engine turns b**(c*x) with a symbol b into a tangle of Abs(b) and
+  // sign(b): with log(b) frozen it does not.
+  if (depth == 0 && hasConstantBasePower(f, x)) {
+    if (auto r = withStandIns(0)) return r;
+  }
+  int first = depth > 0 ? 200 : !parts.empty() || rational ? 350 : kFirstAttemptMs;
+  if (auto r = check(integrateOnce(f, x, d, first))) return r;
+  if (!parts.empty()) {
+    if (auto r = check(byParts(f, x, d, depth))) return r;
+    if (auto r = check(bySubstitution(f, x, d, depth))) return r;
+  }
+  if (depth >= 2) return std::nullopt;
+  if (rational) {
+    if (auto r = withStandIns(2)) return r;
+  }
+
+  std::vector<std::function<gen(const gen&)>> forms;
+  if (containsAny(f, {&giac::at_asinh, &giac::at_acosh, &giac::at_atanh})) forms.push_back(inverseHyperbolicAsLog);
+  if (hasHyperbolic(f)) forms.push_back([](const gen& g) { return giac::_hyp2exp(g, ctx()); });
+  if (hasTrig(f)) {
+    forms.push_back([](const gen& g) { return giac::_tan2sincos(g, ctx()); });
+    forms.push_back([](const gen& g) { return giac::_tlin(giac::_tan2sincos(g, ctx()), ctx()); });
+    forms.push_back([](const gen& g) { return giac::_halftan(g, ctx()); });
+  }
+  forms.push_back([&x](const gen& g) { return giac::_partfrac(seq({g, x}), ctx()); });
+  for (const auto& form : forms)
+    if (auto r = check(inForm(f, x, d, form, 250))) return r;
+
+  for (int kind = 0; kind < (rational ? 2 : 3); ++kind)
+    if (auto r = withStandIns(kind)) return r;
+
+  auto expanded = within(d, 150, [&] { return giac::expand(f, ctx()); });
+  if (expanded && size(*expanded) < 4000) {
+    if (auto r = check(termwise(*expanded, x, d, depth))) return r;
+  }
+  if (auto r = check(termwise(f, x, d, depth))) return r;
+  return tooLong;
 }
 
 }  // namespace
@@ -300,7 +753,7 @@ Expr integral(const Expr& f, const Expr& x) {
   if (auto e = within(d, 100, [&] { return giac::eval(exactNumbers(integrand), 1, ctx()); })) exact = *e;
   // Checked against the exact form: it differs from the written one by
   // less than the check's tolerance.
-  if (auto r = antiderivative(exact, G(x), d)) return wrap(*r);
+  if (auto r = antiderivative(exact, G(x), d, 0)) return wrap(*r);
   return wrap(giac::symbolic(giac::at_integrate, seq({integrand, G(x)})));
 }
 
