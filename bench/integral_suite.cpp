@@ -234,6 +234,18 @@ std::optional<std::complex<double>> valueAt(const std::string& text, const Symbo
   return numberOf(engine::print(engine::numeric(toExpr(v))));
 }
 
+// A derivative evaluated as one text loses digits when its terms cancel (a
+// tiny integrand from large terms): the difference, simplified exactly
+// first, is 0 or small when the derivative is right.
+bool differenceVanishes(const std::string& derivative, const std::string& integrand, const SymbolTable& table,
+                        const SubstitutionBindings& at, std::complex<double> want) {
+  Environment env = Environment::symbolic(table);
+  Expr difference = engine::simplify(engine::sub(toExpr(ReadExpression(derivative, env)),
+                                                 toExpr(ReadExpression(integrand, env))));
+  auto d = valueAt(engine::print(difference), table, at);
+  return d && std::abs(*d) <= 1e-7 * std::max(std::abs(want), 1e-12);
+}
+
 Result solve(const Problem& p, Watchdog& watchdog, std::mt19937_64& rng) {
   Result r;
   SymbolTable table;
@@ -299,7 +311,8 @@ Result solve(const Problem& p, Watchdog& watchdog, std::mt19937_64& rng) {
       if (!got) {
         r.outcome = Outcome::NotNumeric;
         r.detail = "derivative " + derivative.substr(0, 200);
-      } else if (std::abs(*got - *want) > 1e-7 * std::max({std::abs(*want), std::abs(*got), 1e-12})) {
+      } else if (std::abs(*got - *want) > 1e-7 * std::max({std::abs(*want), std::abs(*got), 1e-12}) &&
+                 !differenceVanishes(derivative, p.integrand, table, at, *want)) {
         std::ostringstream d;
         d << std::setprecision(10) << "f' = " << *got << ", integrand " << *want;
         r.outcome = Outcome::Wrong;

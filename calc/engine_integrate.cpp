@@ -661,6 +661,104 @@ std::optional<gen> bySubstitution(const gen& f, const gen& x, const Deadline& d,
   return std::nullopt;
 }
 
+// --- trigonometric and hyperbolic integrands ----------------------------------
+
+// The argument shared by every trigonometric (or hyperbolic) function in f
+// that depends on x, if there is one and it is linear in x.
+std::optional<gen> commonLinearArgument(const gen& f, const gen& x, bool hyperbolic, const Deadline& d) {
+  std::vector<gen> nodes;
+  collect(f, x,
+          [hyperbolic](const gen& g) {
+            return hyperbolic ? (g.is_symb_of_sommet(giac::at_sinh) || g.is_symb_of_sommet(giac::at_cosh) ||
+                                 g.is_symb_of_sommet(giac::at_tanh))
+                              : (g.is_symb_of_sommet(giac::at_sin) || g.is_symb_of_sommet(giac::at_cos) ||
+                                 g.is_symb_of_sommet(giac::at_tan) || g.is_symb_of_sommet(giac::at_cot) ||
+                                 g.is_symb_of_sommet(giac::at_sec) || g.is_symb_of_sommet(giac::at_csc));
+          },
+          nodes);
+  if (nodes.empty()) return std::nullopt;
+  gen L = argOf(nodes.front());
+  for (const auto& n : nodes)
+    if (argOf(n) != L) return std::nullopt;
+  auto k = within(d, 50, [&] { return giac::derive(L, x, ctx()); });
+  if (!k || dependsOn(*k, x) || giac::is_zero(*k)) return std::nullopt;
+  return L;
+}
+
+// A rational function of sin and cos (or sinh and cosh) of one linear
+// argument L, integrated with the substitution its symmetry calls for:
+// odd in the sine t = cos L, odd in the cosine t = sin L, even in both
+// t = tan L, otherwise t = tan(L/2); for hyperbolic functions the same with
+// t = exp(L) last. The result in t goes back to x.
+std::optional<gen> bySymmetry(const gen& f, const gen& x, bool hyperbolic, const Deadline& d, int depth) {
+  auto L = commonLinearArgument(f, x, hyperbolic, d);
+  if (!L) return std::nullopt;
+  gen S = standIn(), C = standIn(), t = standIn();
+  auto fn = [&](const giac::unary_function_ptr* const* op) { return giac::symbolic(*op, *L); };
+  giac::vecteur from, to;
+  if (hyperbolic) {
+    from = giac::makevecteur(fn(&giac::at_sinh), fn(&giac::at_cosh), fn(&giac::at_tanh));
+    to = giac::makevecteur(S, C, S / C);
+  } else {
+    from = giac::makevecteur(fn(&giac::at_sin), fn(&giac::at_cos), fn(&giac::at_tan), fn(&giac::at_cot),
+                             fn(&giac::at_sec), fn(&giac::at_csc));
+    to = giac::makevecteur(S, C, S / C, C / S, gen(1) / C, gen(1) / S);
+  }
+  auto g = within(d, 100, [&] { return giac::subst(f, from, to, false, ctx()); });
+  if (!g || dependsOn(*g, x)) return std::nullopt;
+  auto parity = [&](const gen& s, const gen& c) {
+    return within(d, 100, [&] {
+      return giac::ratnormal(giac::subst(*g, giac::makevecteur(S, C), giac::makevecteur(s, c), false, ctx()), ctx());
+    });
+  };
+  auto gNeg = [&](const gen& s, const gen& c) -> int {  // 1 odd, 2 even, 0 neither
+    auto h = parity(s, c);
+    if (!h) return 0;
+    gen n = giac::ratnormal(*g, ctx());
+    if (giac::is_zero(giac::ratnormal(*h + n, ctx()))) return 1;
+    if (giac::is_zero(giac::ratnormal(*h - n, ctx()))) return 2;
+    return 0;
+  };
+  gen k = giac::derive(*L, x, ctx());
+  auto sq = [](const gen& a) { return giac::symbolic(giac::at_sqrt, a); };
+  gen one(1), two(2);
+  gen h, back;
+  if (gNeg(-S, C) == 1) {
+    // dt = -k*S dx (hyperbolic: +k*S dx); S**2 = 1 - t**2 (t**2 - 1).
+    gen s = hyperbolic ? sq(t * t - one) : sq(one - t * t);
+    h = giac::subst(*g / S, giac::makevecteur(S, C), giac::makevecteur(s, t), false, ctx()) /
+        (hyperbolic ? k : -k);
+    back = fn(hyperbolic ? &giac::at_cosh : &giac::at_cos);
+  } else if (gNeg(S, -C) == 1) {
+    // dt = k*C dx; C**2 = 1 - t**2 (1 + t**2).
+    gen c = hyperbolic ? sq(one + t * t) : sq(one - t * t);
+    h = giac::subst(*g / C, giac::makevecteur(C, S), giac::makevecteur(c, t), false, ctx()) / k;
+    back = fn(hyperbolic ? &giac::at_sinh : &giac::at_sin);
+  } else if (gNeg(-S, -C) == 2) {
+    // t = tan L: dt = k*(1 + t**2) dx (tanh: k*(1 - t**2)).
+    gen w = hyperbolic ? one - t * t : one + t * t;
+    h = giac::subst(*g, giac::makevecteur(S, C), giac::makevecteur(t / sq(w), one / sq(w)), false, ctx()) / (k * w);
+    back = fn(hyperbolic ? &giac::at_tanh : &giac::at_tan);
+  } else if (hyperbolic) {
+    // t = exp(L): dt = k*t dx.
+    h = giac::subst(*g, giac::makevecteur(S, C), giac::makevecteur((t - one / t) / two, (t + one / t) / two), false,
+                    ctx()) /
+        (k * t);
+    back = giac::symbolic(giac::at_exp, *L);
+  } else {
+    // t = tan(L/2): dt = k*(1 + t**2)/2 dx.
+    gen w = one + t * t;
+    h = giac::subst(*g, giac::makevecteur(S, C), giac::makevecteur(two * t / w, (one - t * t) / w), false, ctx()) *
+        two / (k * w);
+    back = giac::symbolic(giac::at_tan, *L / two);
+  }
+  auto hn = within(d, 150, [&] { return giac::ratnormal(h, ctx()); });
+  if (!hn || dependsOn(*hn, x) || dependsOn(*hn, S) || dependsOn(*hn, C)) return std::nullopt;
+  auto r = antiderivative(*hn, t, d, depth + 1);
+  if (!r) return std::nullopt;
+  return within(d, 100, [&] { return giac::subst(*r, t, back, false, ctx()); });
+}
+
 // The engine on another form of the integrand.
 std::optional<gen> inForm(const gen& f, const gen& x, const Deadline& d, const std::function<gen(const gen&)>& form,
                           int ms) {
@@ -709,13 +807,20 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
   if (depth == 0 && hasConstantBasePower(f, x)) {
     if (auto r = withStandIns(0)) return r;
   }
-  int first = depth > 0 ? 200 : !parts.empty() || rational ? 350 : kFirstAttemptMs;
+  bool trigonometric = hasTrig(f) || hasHyperbolic(f);
+  int first = depth > 0 ? 200 : !parts.empty() || rational || trigonometric ? 350 : kFirstAttemptMs;
   if (auto r = check(integrateOnce(f, x, d, first))) return r;
   if (!parts.empty()) {
     if (auto r = check(byParts(f, x, d, depth))) return r;
     if (auto r = check(bySubstitution(f, x, d, depth))) return r;
   }
   if (depth >= 2) return std::nullopt;
+  if (hasTrig(f)) {
+    if (auto r = check(bySymmetry(f, x, false, d, depth))) return r;
+  }
+  if (hasHyperbolic(f)) {
+    if (auto r = check(bySymmetry(f, x, true, d, depth))) return r;
+  }
   if (rational) {
     if (auto r = withStandIns(2)) return r;
   }
