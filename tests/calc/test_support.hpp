@@ -38,14 +38,13 @@ inline std::string readText(const std::string& text) { return ValueText(read(tex
 // it is not a finite real number.
 inline std::optional<double> numberAt(const std::string& text, const SubstitutionBindings& point) {
   EngineValue v = ReadExpression(text, Environment::numeric(defaultSymbols(), point));
-  std::string printed;
   if (v.isInteger()) return v.integer().get_d();
   if (v.isFloat()) {
     if (!std::isfinite(v.real())) return std::nullopt;
     return v.real();
   }
   if (!v.isExpr()) return std::nullopt;
-  printed = engine::print(engine::numeric(v.expr()));
+  const std::string printed = engine::print(engine::numeric(v.expr()));
   char* end = nullptr;
   double d = std::strtod(printed.c_str(), &end);
   if (end != printed.c_str() + printed.size() || !std::isfinite(d)) return std::nullopt;
