@@ -153,6 +153,13 @@ std::string show(Complex z) {
   return s.str();
 }
 
+std::string scientific(double d) {
+  std::ostringstream s;
+  s.precision(2);
+  s << std::scientific << d;
+  return s.str();
+}
+
 std::optional<double> realNumber(const Expr& e) {
   const std::string t = engine::print(engine::numeric(e));
   char* end = nullptr;
@@ -734,7 +741,7 @@ class Judge {
       for (const auto& s : *numeric) {
         auto r = residual(s, envs);
         if (r && *r > kTolerance) {
-          problem("numeric phase: " + describe(s) + " leaves a relative residual of " + std::to_string(*r));
+          problem("numeric phase: " + describe(s) + " leaves a relative residual of " + scientific(*r));
         }
       }
     }
