@@ -52,6 +52,17 @@ INSTANTIATE_TEST_SUITE_P(
                     // What the user typed is echoed as a value, like terms collected.
                     PrintCase{"x+x", "x + x"}, PrintCase{"x+1+1", "x + 2"}, PrintCase{"a/3/7", "a/21"}));
 
+// A term's sign is written once: never "x - -..." or "x + -...".
+TEST(Printing, SumsWriteEachSignOnce) {
+  for (const char* text : {"x - (-y-z)*w", "x + (-y-z)*w", "x - (-y/2 - I*y/2)*z", "(x - (-y-z)*w)/3",
+                           "3/((-y-z)*w) - (-y-z)*w"}) {
+    const std::string printed = readText(text);
+    EXPECT_EQ(printed.find("- -"), std::string::npos) << text << " -> " << printed;
+    EXPECT_EQ(printed.find("+ -"), std::string::npos) << text << " -> " << printed;
+    EXPECT_EQ(readText(printed), printed);
+  }
+}
+
 // A float exponent typed by the user is an engine float and stays one.
 TEST(Printing, FloatExponentsStayFloats) {
   EXPECT_EQ(readText("x**0.5"), readText(readText("x**0.5")));
@@ -174,6 +185,8 @@ TEST(PrintingProperty, RandomExpressionsReadBackAsTheSameValue) {
     if (!std::regex_search(printed, kNumberFraction)) {
       EXPECT_EQ(reprinted, printed);
     }
+    EXPECT_EQ(printed.find("- -"), std::string::npos);
+    EXPECT_EQ(printed.find("+ -"), std::string::npos);
     // And it means the same: equal numbers at random points.
     for (int p = 0; p < 2; ++p) {
       const SubstitutionBindings point = randomPoint(points);
