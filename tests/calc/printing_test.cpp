@@ -52,6 +52,24 @@ INSTANTIATE_TEST_SUITE_P(
                     // What the user typed is echoed as a value, like terms collected.
                     PrintCase{"x+x", "x + x"}, PrintCase{"x+1+1", "x + 2"}, PrintCase{"a/3/7", "a/21"}));
 
+// Texts whose printed form once read back as a different text: the value
+// must print the same however it was built.
+class PrintingIsStable : public testing::TestWithParam<const char*> {};
+
+TEST_P(PrintingIsStable, ThePrintedTextPrintsAsItself) {
+  const std::string printed = readText(GetParam());
+  EXPECT_EQ(readText(printed), printed) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Regressions, PrintingIsStable,
+                         testing::Values("a/3/7", "(y+y)**-1/6", "-((y+b)**-1)",
+                                         // terms that cancel or numbers that add up inside a sum
+                                         "-(a + (log(x) - a))", "(9 - a) + (3 - a)", "sin((7 + x) - 2*2)",
+                                         // the sign of a product of sums
+                                         "((y - b) + (-a))*(-(b*x))", "-((log(y) - a)/2)",
+                                         // a float zero factor
+                                         "sqrt(x)**(-3)*(0*exp(8/7))"));
+
 // A term's sign is written once: never "x - -..." or "x + -...".
 TEST(Printing, SumsWriteEachSignOnce) {
   for (const char* text : {"x - (-y-z)*w", "x + (-y-z)*w", "x - (-y/2 - I*y/2)*z", "(x - (-y-z)*w)/3",
@@ -171,7 +189,7 @@ TEST(PrintingProperty, RandomExpressionsReadBackAsTheSameValue) {
   ExpressionMaker maker(20261214);
   std::mt19937 points(99);
   int compared = 0;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     const std::string text = maker.any(3);
     SCOPED_TRACE(text);
     std::string printed;
@@ -199,7 +217,7 @@ TEST(PrintingProperty, RandomExpressionsReadBackAsTheSameValue) {
     }
   }
   // The comparison must not have been skipped for most expressions.
-  EXPECT_GT(compared, 600);
+  EXPECT_GT(compared, 1500);
 }
 
 }  // namespace
