@@ -759,6 +759,62 @@ std::optional<gen> bySymmetry(const gen& f, const gen& x, bool hyperbolic, const
   return within(d, 100, [&] { return giac::subst(*r, t, back, false, ctx()); });
 }
 
+// --- symbolic powers -------------------------------------------------------------
+
+// Whether f holds a power of an expression in x with a symbolic exponent,
+// (c + d*x)**n or (w*x)**m: the engine expands such products into very long
+// answers, or none in time.
+bool hasSymbolicPower(const gen& f, const gen& x) {
+  if (f.type == giac::_VECT) {
+    for (const auto& a : *f._VECTptr)
+      if (hasSymbolicPower(a, x)) return true;
+    return false;
+  }
+  if (f.type != giac::_SYMB) return false;
+  if (f.is_symb_of_sommet(giac::at_pow)) {
+    const gen& e = argOf(f)[1];
+    if (dependsOn(argOf(f)[0], x) && !dependsOn(e, x) && !giac::lidnt(e).empty()) return true;
+  }
+  return hasSymbolicPower(argOf(f), x);
+}
+
+// The sum of the terms of an expanded integrand, each integrated alone.
+std::optional<gen> expandedTermwise(const gen& f, const gen& x, const Deadline& d, int depth) {
+  auto e = within(d, 150, [&] { return giac::expand(f, ctx()); });
+  if (!e || size(*e) > 4000) return std::nullopt;
+  if (!e->is_symb_of_sommet(giac::at_plus)) return antiderivative(*e, x, d, depth + 1);
+  return termwise(*e, x, d, depth);
+}
+
+// (c + d*x)**n times a polynomial: with y = c + d*x the integrand expands
+// into powers y**(n + k), each integrated at once.
+std::optional<gen> byLinearBase(const gen& f, const gen& x, const Deadline& d, int depth) {
+  std::vector<gen> powers;
+  collect(f, x,
+          [&](const gen& g) {
+            return g.is_symb_of_sommet(giac::at_pow) && !dependsOn(argOf(g)[1], x) &&
+                   !giac::lidnt(argOf(g)[1]).empty();
+          },
+          powers);
+  for (const auto& p : powers) {
+    gen L = argOf(p)[0];
+    if (L == x) continue;
+    auto k = within(d, 50, [&] { return giac::ratnormal(giac::derive(L, x, ctx()), ctx()); });
+    if (!k || dependsOn(*k, x) || giac::is_zero(*k)) continue;
+    gen y = standIn();
+    gen L0 = giac::ratnormal(giac::subst(L, x, gen(0), false, ctx()), ctx());
+    auto g = within(d, 150, [&] {
+      gen h = giac::subst(f, L, y, false, ctx());
+      return giac::subst(h, x, (y - L0) / *k, false, ctx()) / *k;
+    });
+    if (!g || dependsOn(*g, x)) continue;
+    auto r = expandedTermwise(*g, y, d, depth);
+    if (!r) continue;
+    return within(d, 100, [&] { return giac::subst(*r, y, L, false, ctx()); });
+  }
+  return std::nullopt;
+}
+
 // The engine on another form of the integrand.
 std::optional<gen> inForm(const gen& f, const gen& x, const Deadline& d, const std::function<gen(const gen&)>& form,
                           int ms) {
@@ -809,6 +865,16 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
   }
   bool trigonometric = hasTrig(f) || hasHyperbolic(f);
   int first = depth > 0 ? 200 : !parts.empty() || rational || trigonometric ? 350 : kFirstAttemptMs;
+  if (depth <= 1 && hasSymbolicPower(f, x)) {
+    if (auto r = check(byLinearBase(f, x, d, depth))) return r;
+    StandIns s;
+    if (auto g = constantFactorsOut(f, x, s, d); g && !s.symbols.empty()) {
+      if (auto r = expandedTermwise(*g, x, d, depth)) {
+        if (auto ok = check(within(d, 100, [&] { return s.restore(*r); }))) return ok;
+      }
+    }
+    if (auto r = check(expandedTermwise(f, x, d, depth))) return r;
+  }
   if (auto r = check(integrateOnce(f, x, d, first))) return r;
   if (!parts.empty()) {
     if (auto r = check(byParts(f, x, d, depth))) return r;
