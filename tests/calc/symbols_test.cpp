@@ -159,6 +159,13 @@ TEST_F(Substitution, BindingsComeFirstInTheNumericEnvironment) {
   EXPECT_THROW(ReadExpression("e", Environment::symbolic(table)), NameError);
 }
 
+TEST_F(Substitution, BindingsHideTheEngineNames) {
+  SubstitutionBindings b = apply("pi,sin=3,2");
+  const Environment numeric = Environment::numeric(table, b);
+  EXPECT_EQ(ValueText(ReadExpression("pi*sin", numeric)), "6");
+  EXPECT_THROW(ReadExpression("sin(x)", numeric), NameError);
+}
+
 struct BadSubstitution {
   const char* text;
 };
