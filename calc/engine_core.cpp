@@ -289,13 +289,80 @@ Expr real(double d) {
   return wrap(g);
 }
 
-// Arithmetic results are evaluated, so that like terms and numeric factors
-// combine as they are built (x+x is 2*x, a/3/7 is a/21).
+namespace {
+
+// Splits a term into its numeric coefficient and the rest (3*x -> 3, x).
+std::pair<gen, gen> coefficientAndRest(const gen& t) {
+  if (t.type == giac::_INT_ || t.type == giac::_ZINT || t.type == giac::_FRAC || t.type == giac::_REAL ||
+      t.type == giac::_DOUBLE_ || t.type == giac::_CPLX)
+    return {t, gen(1)};
+  if (t.is_symb_of_sommet(giac::at_neg)) {
+    auto [c, r] = coefficientAndRest(t._SYMBptr->feuille);
+    return {-c, r};
+  }
+  if (t.is_symb_of_sommet(giac::at_prod) && t._SYMBptr->feuille.type == giac::_VECT) {
+    const giac::vecteur& v = *t._SYMBptr->feuille._VECTptr;
+    gen c = 1;
+    giac::vecteur rest;
+    for (const auto& f : v) {
+      if (f.type == giac::_INT_ || f.type == giac::_ZINT || f.type == giac::_FRAC)
+        c = c * f;
+      else
+        rest.push_back(f);
+    }
+    if (rest.empty()) return {c, gen(1)};
+    return {c, rest.size() == 1 ? rest.front() : giac::symbolic(giac::at_prod, gen(rest, giac::_SEQ__VECT))};
+  }
+  return {gen(1), t};
+}
+
+void sumTerms(const gen& g, giac::vecteur& out) {
+  if (g.is_symb_of_sommet(giac::at_plus) && g._SYMBptr->feuille.type == giac::_VECT) {
+    for (const auto& t : *g._SYMBptr->feuille._VECTptr) sumTerms(t, out);
+  } else {
+    out.push_back(g);
+  }
+}
+
+// Combines like terms of a sum as it is built: x+x is 2*x, 9-a+3-a is 12-2*a.
+// The engine's own addition leaves them apart, and its normal forms would
+// also expand products, which the user's text should keep.
+gen collectLikeTerms(const gen& g) {
+  if (!g.is_symb_of_sommet(giac::at_plus)) return g;
+  giac::vecteur terms;
+  sumTerms(g, terms);
+  std::vector<std::pair<gen, gen>> groups;  // rest, coefficient
+  for (const auto& t : terms) {
+    auto [c, r] = coefficientAndRest(t);
+    bool merged = false;
+    for (auto& grp : groups)
+      if (grp.first == r) {
+        grp.second = giac::operator_plus(grp.second, c, ctx());
+        merged = true;
+        break;
+      }
+    if (!merged) groups.emplace_back(r, c);
+  }
+  if (groups.size() == terms.size()) return g;
+  giac::vecteur out;
+  for (const auto& [r, c] : groups) {
+    if (giac::is_zero(c, ctx()) && c.type != giac::_REAL && c.type != giac::_DOUBLE_) continue;
+    out.push_back(giac::is_one(r) ? c : giac::operator_times(c, r, ctx()));
+  }
+  if (out.empty()) return gen(0);
+  if (out.size() == 1) return out.front();
+  return giac::symbolic(giac::at_plus, gen(out, giac::_SEQ__VECT));
+}
+
+}  // namespace
+
+// Sums combine like terms as they are built; products and quotients are
+// evaluated, so that numeric factors combine (a/3/7 is a/21).
 Expr add(const Expr& a, const Expr& b) {
-  return wrap(guarded([&] { return giac::eval(giac::operator_plus(G(a), G(b), ctx()), 1, ctx()); }));
+  return wrap(guarded([&] { return collectLikeTerms(giac::eval(giac::operator_plus(G(a), G(b), ctx()), 1, ctx())); }));
 }
 Expr sub(const Expr& a, const Expr& b) {
-  return wrap(guarded([&] { return giac::eval(giac::operator_minus(G(a), G(b), ctx()), 1, ctx()); }));
+  return wrap(guarded([&] { return collectLikeTerms(giac::eval(giac::operator_minus(G(a), G(b), ctx()), 1, ctx())); }));
 }
 Expr mul(const Expr& a, const Expr& b) {
   return wrap(guarded([&] { return giac::eval(giac::operator_times(G(a), G(b), ctx()), 1, ctx()); }));

@@ -171,7 +171,18 @@ std::size_t symbolsOf(const std::vector<gen>& terms) {
   return seen.size();
 }
 
-Text sum(const std::vector<gen>& terms) {
+Text sum(const std::vector<gen>& allTerms) {
+  // A zero term (a float zero the engine kept) adds nothing.
+  std::vector<gen> terms;
+  for (const auto& t : allTerms) {
+    bool zero = isNumeric(t) && giac::is_zero(t, ctx());
+    if (!zero && t.is_symb_of_sommet(giac::at_prod)) {
+      std::string text = print(t).s;
+      zero = text == "0" || text == "0.0" || text == "-0.0";
+    }
+    if (!zero) terms.push_back(t);
+  }
+  if (terms.empty()) return print(allTerms.front());
   // Polynomials by falling degree (x**2 - 5*x + 6); other sums with their
   // positive terms first, each group in the engine's order.
   std::vector<gen> ordered;
@@ -199,10 +210,15 @@ Text sum(const std::vector<gen>& terms) {
     const gen& t = ordered[i];
     if (i == 0) {
       s = wrapped(print(t), kProduct);
-    } else if (isNegativeTerm(t)) {
-      s += " - " + wrapped(print(withoutSign(t)), kProduct);
     } else {
-      s += " + " + wrapped(print(t), kProduct);
+      bool negative = isNegativeTerm(t);
+      std::string term = wrapped(print(negative ? withoutSign(t) : t), kProduct);
+      // A term that still prints with a leading sign takes it into the operator.
+      if (term.rfind('-', 0) == 0) {
+        negative = !negative;
+        term.erase(0, 1);
+      }
+      s += (negative ? " - " : " + ") + term;
     }
   }
   return {s, ordered.size() > 1 ? kSum : kProduct};
@@ -279,6 +295,23 @@ Text product(const gen& g) {
     f = giac::symbolic(giac::at_plus, gen(positive, giac::_SEQ__VECT));
     p.negative = !p.negative;
   }
+  // A negative product with a factor of mixed signs: the sign goes into it,
+  // (a - log(y))/2 rather than -(log(y) - a)/2, as the engine does on reading.
+  if (p.negative) {
+    for (auto& f : p.num) {
+      if (!f.is_symb_of_sommet(giac::at_plus)) continue;
+      std::vector<gen> terms;
+      flatten(f, *giac::at_plus, terms);
+      if (std::none_of(terms.begin(), terms.end(), isNegativeTerm)) continue;
+      giac::vecteur flipped;
+      for (const auto& t : terms) flipped.push_back(isNegativeTerm(t) ? withoutSign(t) : negate(t));
+      f = giac::symbolic(giac::at_plus, gen(flipped, giac::_SEQ__VECT));
+      p.negative = false;
+      break;
+    }
+  }
+  // Zero times anything is zero, also a float zero.
+  if (giac::is_zero(coefNum, ctx())) return print(coefNum);
   std::vector<std::string> numText;
   if (!giac::is_one(coefNum) || p.num.empty()) numText.push_back(wrapped(print(coefNum), kPower));
   for (const auto& f : p.num) numText.push_back(factorText(f));

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PrintCase{"(x**y)**z", "x**(y*z)"}, PrintCase{"-x*y", "-x*y"}, PrintCase{"zoo", "zoo"},
                     PrintCase{"nan", "nan"}, PrintCase{"LambertW(x)", "LambertW(x)"},
                     // What the user typed is echoed as a value, like terms collected.
-                    PrintCase{"x+x", "x + x"}, PrintCase{"x+1+1", "x + 2"}, PrintCase{"a/3/7", "a/21"}));
+                    PrintCase{"x+x", "2*x"}, PrintCase{"x+1+1", "x + 2"}, PrintCase{"a/3/7", "a/21"}));
 
 // Texts whose printed form once read back as a different text: the value
 // must print the same however it was built.
