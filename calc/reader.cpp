@@ -393,7 +393,8 @@ class Reader {
 
   ReadError unexpected(const std::string& wanted = "") {
     std::string got = tok_.kind == Tok::End ? "the end of the text" : "'" + tok_.text + "'";
-    std::string msg = wanted.empty() ? "unexpected " + got : wanted + ", got " + got;
+    std::string msg = wanted.empty() ? (tok_.kind == Tok::End ? "unexpected end of the text" : "unexpected " + got)
+                                     : wanted + ", got " + got;
     if (tok_.kind == Tok::Name || tok_.kind == Tok::Number || tok_.kind == Tok::LParen)
       msg += " (is an operator such as * missing?)";
     return ReadError(msg, text_, tok_.column);
