@@ -5,8 +5,8 @@
 // antiderivative and ValueText writes it. A problem counts as solved when the
 // written antiderivative reads back and its derivative equals the integrand
 // at three random points (x and the constants between 0.3 and 1.7, relative
-// 1e-7), both evaluated after reading them with the symbols bound to numbers. Prints the share by chapter, the reasons of the misses and the
-// times; it does not judge the share.
+// 1e-7), both evaluated after reading them with the symbols bound to numbers. Prints the share by chapter,
+// the reasons of the misses and the times; it does not judge the share.
 //
 //   morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID]
 //                           [--verbose] [--limit SECONDS] [SUITE.jsonl]
@@ -67,8 +67,12 @@ std::optional<std::string> jsonString(const std::string& line, const std::string
     }
     char c = line[++p];
     switch (c) {
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'u': {
         unsigned cp = std::stoul(line.substr(p + 1, 4), nullptr, 16);
         p += 4;
@@ -84,7 +88,9 @@ std::optional<std::string> jsonString(const std::string& line, const std::string
         }
         break;
       }
-      default: out += c; break;
+      default:
+        out += c;
+        break;
     }
   }
   return out;
@@ -148,14 +154,22 @@ enum class Outcome { Solved, ReaderMiss, Failed, Interrupted, Unevaluated, NoRea
 
 const char* outcomeName(Outcome o) {
   switch (o) {
-    case Outcome::Solved: return "solved";
-    case Outcome::ReaderMiss: return "reader miss";
-    case Outcome::Failed: return "engine failure";
-    case Outcome::Interrupted: return "interrupted";
-    case Outcome::Unevaluated: return "unevaluated";
-    case Outcome::NoReadBack: return "printing does not read back";
-    case Outcome::Wrong: return "derivative differs";
-    case Outcome::NotNumeric: return "check point not numeric";
+    case Outcome::Solved:
+      return "solved";
+    case Outcome::ReaderMiss:
+      return "reader miss";
+    case Outcome::Failed:
+      return "engine failure";
+    case Outcome::Interrupted:
+      return "interrupted";
+    case Outcome::Unevaluated:
+      return "unevaluated";
+    case Outcome::NoReadBack:
+      return "printing does not read back";
+    case Outcome::Wrong:
+      return "derivative differs";
+    case Outcome::NotNumeric:
+      return "check point not numeric";
   }
   return "?";
 }
@@ -184,7 +198,8 @@ class Watchdog {
   void arm(const std::string& id) {
     std::lock_guard<std::mutex> lock(m_);
     id_ = id;
-    deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_));
+    deadline_ =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_));
     armed_ = true;
     cv_.notify_all();
   }
@@ -240,8 +255,8 @@ std::optional<std::complex<double>> valueAt(const std::string& text, const Symbo
 bool differenceVanishes(const std::string& derivative, const std::string& integrand, const SymbolTable& table,
                         const SubstitutionBindings& at, std::complex<double> want) {
   Environment env = Environment::symbolic(table);
-  Expr difference = engine::simplify(engine::sub(toExpr(ReadExpression(derivative, env)),
-                                                 toExpr(ReadExpression(integrand, env))));
+  Expr difference = engine::simplify(
+      engine::sub(toExpr(ReadExpression(derivative, env)), toExpr(ReadExpression(integrand, env))));
   auto d = valueAt(engine::print(difference), table, at);
   return d && std::abs(*d) <= 1e-7 * std::max(std::abs(want), 1e-12);
 }
@@ -303,7 +318,8 @@ Result solve(const Problem& p, Watchdog& watchdog, std::mt19937_64& rng) {
     int good = 0;
     for (int draw = 0; draw < 12 && good < 3 && r.outcome == Outcome::Solved; ++draw) {
       SubstitutionBindings at;
-      for (const auto& s : symbols) at.emplace(s, EngineValue(engine::div(engine::integer(u(rng)), engine::integer(1000))));
+      for (const auto& s : symbols)
+        at.emplace(s, EngineValue(engine::div(engine::integer(u(rng)), engine::integer(1000))));
       auto want = valueAt(p.integrand, table, at);
       if (!want || !std::isfinite(std::abs(*want))) continue;
       auto got = valueAt(derivative, table, at);
@@ -365,15 +381,24 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     try {
-      if (a == "--sample") sample = std::stoul(value());
-      else if (a == "--seed") seed = std::stoul(value());
-      else if (a == "--chapter") chapter = value();
-      else if (a == "--id") only = value();
-      else if (a == "--limit") limit = std::stod(value());
-      else if (a == "--verbose" || a == "-v") verbose = true;
-      else if (a == "--help" || a == "-h") return usage(std::cout);
-      else if (!a.empty() && a[0] == '-') return usage(std::cerr);
-      else path = a;
+      if (a == "--sample")
+        sample = std::stoul(value());
+      else if (a == "--seed")
+        seed = std::stoul(value());
+      else if (a == "--chapter")
+        chapter = value();
+      else if (a == "--id")
+        only = value();
+      else if (a == "--limit")
+        limit = std::stod(value());
+      else if (a == "--verbose" || a == "-v")
+        verbose = true;
+      else if (a == "--help" || a == "-h")
+        return usage(std::cout);
+      else if (!a.empty() && a[0] == '-')
+        return usage(std::cerr);
+      else
+        path = a;
     } catch (const std::exception&) {
       return usage(std::cerr);
     }
@@ -452,8 +477,8 @@ int main(int argc, char** argv) {
       << total << std::setw(7) << std::fixed << std::setprecision(1) << (total ? 100.0 * solved / total : 0)
       << "%\n\n";
   for (const auto& [name, n] : byOutcome) out << std::left << std::setw(32) << name << n << "\n";
-  out << "\ntime per problem: median " << std::setprecision(4) << median(times) << " s, max " << slowest << " s ("
-      << slowestId << ")\n"
+  out << "\ntime per problem: median " << std::setprecision(4) << median(times) << " s, max " << slowest
+      << " s (" << slowestId << ")\n"
       << std::flush;
   return 0;
 }

@@ -133,8 +133,10 @@ gen exactNumbers(const gen& g) {
       for (const auto& a : *g._VECTptr) v.push_back(exactNumbers(a));
       return gen(v, g.subtype);
     }
-    case giac::_SYMB: return giac::symbolic(g._SYMBptr->sommet, exactNumbers(g._SYMBptr->feuille));
-    default: return g;
+    case giac::_SYMB:
+      return giac::symbolic(g._SYMBptr->sommet, exactNumbers(g._SYMBptr->feuille));
+    default:
+      return g;
   }
 }
 
@@ -156,11 +158,16 @@ bool isStandIn(const gen& g) {
 std::optional<std::complex<double>> complexValue(const gen& g) {
   auto real = [](const gen& r) -> std::optional<double> {
     switch (r.type) {
-      case giac::_INT_: return double(r.val);
-      case giac::_DOUBLE_: return r._DOUBLE_val;
-      case giac::_REAL: return mpfr_get_d(r._REALptr->inf, MPFR_RNDN);
-      case giac::_ZINT: return mpz_get_d(*r._ZINTptr);
-      default: return std::nullopt;
+      case giac::_INT_:
+        return double(r.val);
+      case giac::_DOUBLE_:
+        return r._DOUBLE_val;
+      case giac::_REAL:
+        return mpfr_get_d(r._REALptr->inf, MPFR_RNDN);
+      case giac::_ZINT:
+        return mpz_get_d(*r._ZINTptr);
+      default:
+        return std::nullopt;
     }
   };
   if (g.type == giac::_CPLX) {
@@ -191,6 +198,20 @@ gen rewrite(const gen& g, const std::function<std::optional<gen>(const gen&)>& f
 }
 
 gen argOf(const gen& g) { return g._SYMBptr->feuille; }
+
+// The operands of a sum or product: a single one is not always in a vector.
+std::vector<gen> operands(const gen& g) {
+  const gen& a = argOf(g);
+  if (a.type == giac::_VECT) return std::vector<gen>(a._VECTptr->begin(), a._VECTptr->end());
+  return {a};
+}
+
+// Base and exponent of a power node.
+bool isPower(const gen& g) {
+  return g.is_symb_of_sommet(giac::at_pow) && argOf(g).type == giac::_VECT && argOf(g)._VECTptr->size() == 2;
+}
+gen baseOf(const gen& g) { return (*argOf(g)._VECTptr)[0]; }
+gen exponentOf(const gen& g) { return (*argOf(g)._VECTptr)[1]; }
 
 // The engine evaluates asin, acos, asinh, acosh and atanh outside their real
 // domain to undef; through logarithms and square roots, whose complex values
@@ -225,7 +246,8 @@ bool derivativeMatches(const gen& F, const gen& f, const gen& x, const Deadline&
   int good = 0;
   for (int attempt = 0; attempt < 12 && good < 3; ++attempt) {
     giac::vecteur values;
-    for (std::size_t i = 0; i < vars.size(); ++i) values.push_back(giac::rdiv(gen(pick(rng)), gen(1000), ctx()));
+    for (std::size_t i = 0; i < vars.size(); ++i)
+      values.push_back(giac::rdiv(gen(pick(rng)), gen(1000), ctx()));
     std::optional<std::complex<double>> want, got;
     auto at = [&](const gen& e) -> std::optional<std::complex<double>> {
       auto v = within(d, 200, [&] {
@@ -263,7 +285,8 @@ std::optional<gen> integrateOnce(const gen& f, const gen& x, const Deadline& d, 
 
 bool hasHyperbolic(const gen& f) { return containsAny(f, {&giac::at_sinh, &giac::at_cosh, &giac::at_tanh}); }
 bool hasTrig(const gen& f) {
-  return containsAny(f, {&giac::at_sin, &giac::at_cos, &giac::at_tan, &giac::at_cot, &giac::at_sec, &giac::at_csc});
+  return containsAny(
+      f, {&giac::at_sin, &giac::at_cos, &giac::at_tan, &giac::at_cot, &giac::at_sec, &giac::at_csc});
 }
 
 gen evaluated(const gen& g) { return giac::eval(g, 1, ctx()); }
@@ -307,8 +330,8 @@ gen frozenConstants(const gen& f, const gen& x, StandIns& s) {
   return evaluated(rewrite(f, [&](const gen& g) -> std::optional<gen> {
     if (dependsOn(g, x)) {
       // b**(x-dependent): exp(exponent*log(b)), with log(b) frozen.
-      if (g.is_symb_of_sommet(giac::at_pow)) {
-        gen b = argOf(g)[0], e = argOf(g)[1];
+      if (isPower(g)) {
+        gen b = baseOf(g), e = exponentOf(g);
         if (!dependsOn(b, x) && dependsOn(e, x)) {
           gen t = standIn();
           s.symbols.push_back(t);
@@ -322,7 +345,7 @@ gen frozenConstants(const gen& f, const gen& x, StandIns& s) {
     if (g.is_symb_of_sommet(giac::at_plus) || g.is_symb_of_sommet(giac::at_prod) ||
         g.is_symb_of_sommet(giac::at_neg) || g.is_symb_of_sommet(giac::at_inv))
       return std::nullopt;
-    if (g.is_symb_of_sommet(giac::at_pow) && argOf(g)[1].type == giac::_INT_) return std::nullopt;
+    if (isPower(g) && exponentOf(g).type == giac::_INT_) return std::nullopt;
     for (std::size_t i = 0; i < s.meanings.size(); ++i)
       if (s.meanings[i] == g) return s.symbols[i];
     gen t = standIn();
@@ -340,40 +363,40 @@ std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, c
   gen g;
   try {
     g = rewrite(f, [&](const gen& g) -> std::optional<gen> {
-    if (!g.is_symb_of_sommet(giac::at_pow) && !g.is_symb_of_sommet(giac::at_sqrt)) return std::nullopt;
-    gen P = g.is_symb_of_sommet(giac::at_sqrt) ? argOf(g) : argOf(g)[0];
-    gen r = g.is_symb_of_sommet(giac::at_sqrt) ? giac::rdiv(gen(1), gen(2), ctx()) : argOf(g)[1];
-    if (!dependsOn(P, x) || dependsOn(r, x) || r.type == giac::_INT_) return std::nullopt;
-    auto F = within(d, 100, [&] { return giac::factor(P, false, ctx()); });
-    if (!F) return std::nullopt;
-    std::vector<gen> factors;
-    if (F->is_symb_of_sommet(giac::at_prod)) {
-      for (const auto& a : *argOf(*F)._VECTptr) factors.push_back(a);
-    } else {
-      factors.push_back(*F);
-    }
-    gen rest(1);
-    bool worth = false;
-    for (const auto& q : factors) {
-      if (!dependsOn(q, x)) {
-        worth = true;
-        continue;
+      if (!isPower(g) && !g.is_symb_of_sommet(giac::at_sqrt)) return std::nullopt;
+      gen P = g.is_symb_of_sommet(giac::at_sqrt) ? argOf(g) : baseOf(g);
+      gen r = g.is_symb_of_sommet(giac::at_sqrt) ? giac::rdiv(gen(1), gen(2), ctx()) : exponentOf(g);
+      if (!dependsOn(P, x) || dependsOn(r, x) || r.type == giac::_INT_) return std::nullopt;
+      auto F = within(d, 100, [&] { return giac::factor(P, false, ctx()); });
+      if (!F) return std::nullopt;
+      std::vector<gen> factors;
+      if (F->is_symb_of_sommet(giac::at_prod)) {
+        for (const auto& a : operands(*F)) factors.push_back(a);
+      } else {
+        factors.push_back(*F);
       }
-      gen base = q, k(1);
-      if (q.is_symb_of_sommet(giac::at_pow)) {
-        base = argOf(q)[0];
-        k = argOf(q)[1];
+      gen rest(1);
+      bool worth = false;
+      for (const auto& q : factors) {
+        if (!dependsOn(q, x)) {
+          worth = true;
+          continue;
+        }
+        gen base = q, k(1);
+        if (isPower(q)) {
+          base = baseOf(q);
+          k = exponentOf(q);
+        }
+        gen e = giac::ratnormal(k * r, ctx());
+        if (e.type == giac::_INT_) worth = true;
+        rest = rest * giac::symbolic(giac::at_pow, seq({base, e}));
       }
-      gen e = giac::ratnormal(k * r, ctx());
-      if (e.type == giac::_INT_) worth = true;
-      rest = rest * giac::symbolic(giac::at_pow, seq({base, e}));
-    }
-    if (!worth) return std::nullopt;
-    gen t = standIn();
-    s.symbols.push_back(t);
-    s.meanings.push_back(g / rest);
-    return t * rest;
-  });
+      if (!worth) return std::nullopt;
+      gen t = standIn();
+      s.symbols.push_back(t);
+      s.meanings.push_back(g / rest);
+      return t * rest;
+    });
   } catch (const Failure&) {
     throw;
   } catch (const std::exception&) {
@@ -398,7 +421,7 @@ std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, cons
   if (!F) return std::nullopt;
   std::vector<gen> factors;
   if (F->is_symb_of_sommet(giac::at_prod)) {
-    for (const auto& a : *argOf(*F)._VECTptr) factors.push_back(a);
+    for (const auto& a : operands(*F)) factors.push_back(a);
   } else {
     factors.push_back(*F);
   }
@@ -406,9 +429,9 @@ std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, cons
   bool changed = false;
   for (const auto& q0 : factors) {
     gen q = q0, m(1);
-    if (q.is_symb_of_sommet(giac::at_pow)) {
-      q = argOf(q0)[0];
-      m = argOf(q0)[1];
+    if (isPower(q)) {
+      q = baseOf(q0);
+      m = exponentOf(q0);
     }
     auto coefs = within(d, 50, [&] { return giac::_coeff(seq({q, x}), ctx()); });
     gen replacement = q;
@@ -424,8 +447,9 @@ std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, cons
       if (quadratic) {
         gen A = c[n], B = c[k], C = c[0];
         gen disc = giac::ratnormal(B * B - gen(4) * A * C, ctx());
-        bool square = giac::is_zero(disc) || (disc.type == giac::_INT_ && disc.val > 0 &&
-                                              std::sqrt(double(disc.val)) == std::floor(std::sqrt(double(disc.val))));
+        bool square =
+            giac::is_zero(disc) || (disc.type == giac::_INT_ && disc.val > 0 &&
+                                    std::sqrt(double(disc.val)) == std::floor(std::sqrt(double(disc.val))));
         if (!square) {
           gen Q = standIn();
           s.symbols.push_back(Q);
@@ -453,9 +477,9 @@ bool hasConstantBasePower(const gen& f, const gen& x) {
     return false;
   }
   if (f.type != giac::_SYMB) return false;
-  if (f.is_symb_of_sommet(giac::at_pow)) {
-    const gen& b = argOf(f)[0];
-    if (!dependsOn(b, x) && dependsOn(argOf(f)[1], x) && !giac::lidnt(b).empty()) return true;
+  if (isPower(f)) {
+    const gen& b = baseOf(f);
+    if (!dependsOn(b, x) && dependsOn(exponentOf(f), x) && !giac::lidnt(b).empty()) return true;
   }
   if (f.is_symb_of_sommet(giac::at_exp) && hasOp(argOf(f), *giac::at_ln)) return true;
   return hasConstantBasePower(argOf(f), x);
@@ -466,7 +490,7 @@ bool hasConstantBasePower(const gen& f, const gen& x) {
 bool isRational(const gen& f, const gen& x) {
   if (!dependsOn(f, x) || f == x) return true;
   if (f.type != giac::_SYMB) return f.type != giac::_VECT;
-  if (f.is_symb_of_sommet(giac::at_pow)) return argOf(f)[1].type == giac::_INT_ && isRational(argOf(f)[0], x);
+  if (isPower(f)) return exponentOf(f).type == giac::_INT_ && isRational(baseOf(f), x);
   if (f.is_symb_of_sommet(giac::at_plus) || f.is_symb_of_sommet(giac::at_prod) ||
       f.is_symb_of_sommet(giac::at_neg) || f.is_symb_of_sommet(giac::at_inv)) {
     const gen& a = argOf(f);
@@ -561,6 +585,29 @@ std::optional<std::vector<gen>> polynomialIn(const gen& f, const gen& h, const D
   return std::nullopt;
 }
 
+// E'/E, taken apart over products and powers with constant exponents:
+// log(w*((a + b*x)/(c + d*x))**n) has the derivative n*(1/(x + a/b) - ...)
+// without the powers ((a + b*x)/(c + d*x))**(n - 1) that the engine's
+// derivative keeps and cannot cancel.
+gen logDerivative(const gen& E, const gen& x) {
+  if (!dependsOn(E, x)) return gen(0);
+  if (E.is_symb_of_sommet(giac::at_prod)) {
+    gen sum(0);
+    for (const auto& a : operands(E)) sum = sum + logDerivative(a, x);
+    return sum;
+  }
+  if (E.is_symb_of_sommet(giac::at_inv)) return -logDerivative(argOf(E), x);
+  if (E.is_symb_of_sommet(giac::at_neg)) return logDerivative(argOf(E), x);
+  if (E.is_symb_of_sommet(giac::at_sqrt)) return logDerivative(argOf(E), x) / gen(2);
+  if (isPower(E) && !dependsOn(exponentOf(E), x)) return exponentOf(E) * logDerivative(baseOf(E), x);
+  return giac::derive(E, x, ctx()) / E;
+}
+
+gen derivativeOf(const gen& h, const gen& x) {
+  if (h.is_symb_of_sommet(giac::at_ln)) return giac::ratnormal(logDerivative(argOf(h), x), ctx());
+  return giac::ratnormal(giac::derive(h, x, ctx()), ctx());
+}
+
 // By parts: f = B0 + B1*h + B2*h**2 + ..., and the integral of Bk*h**k is
 // Gk*h**k minus the integral of Gk*k*h**(k-1)*h', with Gk an antiderivative
 // of Bk. The logarithm or inverse function h stays as written.
@@ -571,7 +618,7 @@ std::optional<gen> byParts(const gen& f, const gen& x, const Deadline& d, int de
     if (d.over()) return std::nullopt;
     auto coefs = polynomialIn(f, h, d);
     if (!coefs || coefs->size() < 2) continue;
-    auto dh = within(d, 100, [&] { return giac::ratnormal(giac::derive(h, x, ctx()), ctx()); });
+    auto dh = within(d, 100, [&] { return derivativeOf(h, x); });
     if (!dh) continue;
     gen total(0);
     bool ok = true;
@@ -588,8 +635,12 @@ std::optional<gen> byParts(const gen& f, const gen& x, const Deadline& d, int de
         continue;
       }
       gen hk1 = k == 1 ? gen(1) : giac::pow(h, gen(int(k - 1)), ctx());
-      gen rest = evaluated(*Gk * gen(int(k)) * hk1 * *dh);
-      auto R = antiderivative(rest, x, d, depth + 1);
+      auto rest = within(d, 100, [&] { return evaluated(*Gk * gen(int(k)) * hk1 * *dh); });
+      if (!rest) {
+        ok = false;
+        break;
+      }
+      auto R = antiderivative(*rest, x, d, depth + 1);
       if (!R) {
         ok = false;
         break;
@@ -616,7 +667,9 @@ std::optional<gen> inverseOf(const gen& h, const gen& t) {
   return std::nullopt;
 }
 
-bool isSubstitutionCandidate(const gen& g) { return isPartsCandidate(g) || g.is_symb_of_sommet(giac::at_LambertW); }
+bool isSubstitutionCandidate(const gen& g) {
+  return isPartsCandidate(g) || g.is_symb_of_sommet(giac::at_LambertW);
+}
 
 // x as a function of the inner argument's value u, for u = c*x + e, c/x or
 // c*sqrt(x).
@@ -667,15 +720,16 @@ std::optional<gen> bySubstitution(const gen& f, const gen& x, const Deadline& d,
 // that depends on x, if there is one and it is linear in x.
 std::optional<gen> commonLinearArgument(const gen& f, const gen& x, bool hyperbolic, const Deadline& d) {
   std::vector<gen> nodes;
-  collect(f, x,
-          [hyperbolic](const gen& g) {
-            return hyperbolic ? (g.is_symb_of_sommet(giac::at_sinh) || g.is_symb_of_sommet(giac::at_cosh) ||
-                                 g.is_symb_of_sommet(giac::at_tanh))
-                              : (g.is_symb_of_sommet(giac::at_sin) || g.is_symb_of_sommet(giac::at_cos) ||
-                                 g.is_symb_of_sommet(giac::at_tan) || g.is_symb_of_sommet(giac::at_cot) ||
-                                 g.is_symb_of_sommet(giac::at_sec) || g.is_symb_of_sommet(giac::at_csc));
-          },
-          nodes);
+  collect(
+      f, x,
+      [hyperbolic](const gen& g) {
+        return hyperbolic ? (g.is_symb_of_sommet(giac::at_sinh) || g.is_symb_of_sommet(giac::at_cosh) ||
+                             g.is_symb_of_sommet(giac::at_tanh))
+                          : (g.is_symb_of_sommet(giac::at_sin) || g.is_symb_of_sommet(giac::at_cos) ||
+                             g.is_symb_of_sommet(giac::at_tan) || g.is_symb_of_sommet(giac::at_cot) ||
+                             g.is_symb_of_sommet(giac::at_sec) || g.is_symb_of_sommet(giac::at_csc));
+      },
+      nodes);
   if (nodes.empty()) return std::nullopt;
   gen L = argOf(nodes.front());
   for (const auto& n : nodes)
@@ -708,51 +762,62 @@ std::optional<gen> bySymmetry(const gen& f, const gen& x, bool hyperbolic, const
   if (!g || dependsOn(*g, x)) return std::nullopt;
   auto parity = [&](const gen& s, const gen& c) {
     return within(d, 100, [&] {
-      return giac::ratnormal(giac::subst(*g, giac::makevecteur(S, C), giac::makevecteur(s, c), false, ctx()), ctx());
+      return giac::ratnormal(giac::subst(*g, giac::makevecteur(S, C), giac::makevecteur(s, c), false, ctx()),
+                             ctx());
     });
   };
+  auto n = within(d, 100, [&] { return giac::ratnormal(*g, ctx()); });
+  if (!n) return std::nullopt;
   auto gNeg = [&](const gen& s, const gen& c) -> int {  // 1 odd, 2 even, 0 neither
     auto h = parity(s, c);
     if (!h) return 0;
-    gen n = giac::ratnormal(*g, ctx());
-    if (giac::is_zero(giac::ratnormal(*h + n, ctx()))) return 1;
-    if (giac::is_zero(giac::ratnormal(*h - n, ctx()))) return 2;
+    auto sum = within(d, 100, [&] { return giac::ratnormal(*h + *n, ctx()); });
+    if (sum && giac::is_zero(*sum)) return 1;
+    auto difference = within(d, 100, [&] { return giac::ratnormal(*h - *n, ctx()); });
+    if (difference && giac::is_zero(*difference)) return 2;
     return 0;
   };
   gen k = giac::derive(*L, x, ctx());
   auto sq = [](const gen& a) { return giac::symbolic(giac::at_sqrt, a); };
   gen one(1), two(2);
-  gen h, back;
-  if (gNeg(-S, C) == 1) {
-    // dt = -k*S dx (hyperbolic: +k*S dx); S**2 = 1 - t**2 (t**2 - 1).
-    gen s = hyperbolic ? sq(t * t - one) : sq(one - t * t);
-    h = giac::subst(*g / S, giac::makevecteur(S, C), giac::makevecteur(s, t), false, ctx()) /
-        (hyperbolic ? k : -k);
-    back = fn(hyperbolic ? &giac::at_cosh : &giac::at_cos);
-  } else if (gNeg(S, -C) == 1) {
-    // dt = k*C dx; C**2 = 1 - t**2 (1 + t**2).
-    gen c = hyperbolic ? sq(one + t * t) : sq(one - t * t);
-    h = giac::subst(*g / C, giac::makevecteur(C, S), giac::makevecteur(c, t), false, ctx()) / k;
-    back = fn(hyperbolic ? &giac::at_sinh : &giac::at_sin);
-  } else if (gNeg(-S, -C) == 2) {
-    // t = tan L: dt = k*(1 + t**2) dx (tanh: k*(1 - t**2)).
-    gen w = hyperbolic ? one - t * t : one + t * t;
-    h = giac::subst(*g, giac::makevecteur(S, C), giac::makevecteur(t / sq(w), one / sq(w)), false, ctx()) / (k * w);
-    back = fn(hyperbolic ? &giac::at_tanh : &giac::at_tan);
-  } else if (hyperbolic) {
-    // t = exp(L): dt = k*t dx.
-    h = giac::subst(*g, giac::makevecteur(S, C), giac::makevecteur((t - one / t) / two, (t + one / t) / two), false,
-                    ctx()) /
-        (k * t);
-    back = giac::symbolic(giac::at_exp, *L);
-  } else {
-    // t = tan(L/2): dt = k*(1 + t**2)/2 dx.
-    gen w = one + t * t;
-    h = giac::subst(*g, giac::makevecteur(S, C), giac::makevecteur(two * t / w, (one - t * t) / w), false, ctx()) *
-        two / (k * w);
-    back = giac::symbolic(giac::at_tan, *L / two);
-  }
-  auto hn = within(d, 150, [&] { return giac::ratnormal(h, ctx()); });
+  int kind = gNeg(-S, C) == 1 ? 0 : gNeg(S, -C) == 1 ? 1 : gNeg(-S, -C) == 2 ? 2 : 3;
+  gen back;
+  auto substituted = [&]() -> gen {
+    gen h;
+    if (kind == 0) {
+      // dt = -k*S dx (hyperbolic: +k*S dx); S**2 = 1 - t**2 (t**2 - 1).
+      gen s = hyperbolic ? sq(t * t - one) : sq(one - t * t);
+      h = giac::subst(*g / S, giac::makevecteur(S, C), giac::makevecteur(s, t), false, ctx()) /
+          (hyperbolic ? k : -k);
+      back = fn(hyperbolic ? &giac::at_cosh : &giac::at_cos);
+    } else if (kind == 1) {
+      // dt = k*C dx; C**2 = 1 - t**2 (1 + t**2).
+      gen c = hyperbolic ? sq(one + t * t) : sq(one - t * t);
+      h = giac::subst(*g / C, giac::makevecteur(C, S), giac::makevecteur(c, t), false, ctx()) / k;
+      back = fn(hyperbolic ? &giac::at_sinh : &giac::at_sin);
+    } else if (kind == 2) {
+      // t = tan L: dt = k*(1 + t**2) dx (tanh: k*(1 - t**2)).
+      gen w = hyperbolic ? one - t * t : one + t * t;
+      h = giac::subst(*g, giac::makevecteur(S, C), giac::makevecteur(t / sq(w), one / sq(w)), false, ctx()) /
+          (k * w);
+      back = fn(hyperbolic ? &giac::at_tanh : &giac::at_tan);
+    } else if (hyperbolic) {
+      // t = exp(L): dt = k*t dx.
+      h = giac::subst(*g, giac::makevecteur(S, C),
+                      giac::makevecteur((t - one / t) / two, (t + one / t) / two), false, ctx()) /
+          (k * t);
+      back = giac::symbolic(giac::at_exp, *L);
+    } else {
+      // t = tan(L/2): dt = k*(1 + t**2)/2 dx.
+      gen w = one + t * t;
+      h = giac::subst(*g, giac::makevecteur(S, C), giac::makevecteur(two * t / w, (one - t * t) / w), false,
+                      ctx()) *
+          two / (k * w);
+      back = giac::symbolic(giac::at_tan, *L / two);
+    }
+    return giac::ratnormal(h, ctx());
+  };
+  auto hn = within(d, 200, substituted);
   if (!hn || dependsOn(*hn, x) || dependsOn(*hn, S) || dependsOn(*hn, C)) return std::nullopt;
   auto r = antiderivative(*hn, t, d, depth + 1);
   if (!r) return std::nullopt;
@@ -771,10 +836,14 @@ bool hasSymbolicPower(const gen& f, const gen& x) {
     return false;
   }
   if (f.type != giac::_SYMB) return false;
-  if (f.is_symb_of_sommet(giac::at_pow)) {
-    const gen& e = argOf(f)[1];
-    if (dependsOn(argOf(f)[0], x) && !dependsOn(e, x) && !giac::lidnt(e).empty()) return true;
+  if (isPower(f)) {
+    const gen& e = exponentOf(f);
+    if (dependsOn(baseOf(f), x) && !dependsOn(e, x) && !giac::lidnt(e).empty()) return true;
   }
+  // Only the arithmetic of the integrand counts, not the inside of log(c*x**n).
+  if (!f.is_symb_of_sommet(giac::at_plus) && !f.is_symb_of_sommet(giac::at_prod) &&
+      !f.is_symb_of_sommet(giac::at_neg) && !f.is_symb_of_sommet(giac::at_inv) && !isPower(f))
+    return false;
   return hasSymbolicPower(argOf(f), x);
 }
 
@@ -790,14 +859,14 @@ std::optional<gen> expandedTermwise(const gen& f, const gen& x, const Deadline& 
 // into powers y**(n + k), each integrated at once.
 std::optional<gen> byLinearBase(const gen& f, const gen& x, const Deadline& d, int depth) {
   std::vector<gen> powers;
-  collect(f, x,
-          [&](const gen& g) {
-            return g.is_symb_of_sommet(giac::at_pow) && !dependsOn(argOf(g)[1], x) &&
-                   !giac::lidnt(argOf(g)[1]).empty();
-          },
-          powers);
+  collect(
+      f, x,
+      [&](const gen& g) {
+        return isPower(g) && !dependsOn(exponentOf(g), x) && !giac::lidnt(exponentOf(g)).empty();
+      },
+      powers);
   for (const auto& p : powers) {
-    gen L = argOf(p)[0];
+    gen L = baseOf(p);
     if (L == x) continue;
     auto k = within(d, 50, [&] { return giac::ratnormal(giac::derive(L, x, ctx()), ctx()); });
     if (!k || dependsOn(*k, x) || giac::is_zero(*k)) continue;
@@ -816,8 +885,8 @@ std::optional<gen> byLinearBase(const gen& f, const gen& x, const Deadline& d, i
 }
 
 // The engine on another form of the integrand.
-std::optional<gen> inForm(const gen& f, const gen& x, const Deadline& d, const std::function<gen(const gen&)>& form,
-                          int ms) {
+std::optional<gen> inForm(const gen& f, const gen& x, const Deadline& d,
+                          const std::function<gen(const gen&)>& form, int ms) {
   if (d.over()) return std::nullopt;
   auto g = within(d, 150, [&] { return form(f); });
   if (!g || *g == f) return std::nullopt;
@@ -875,9 +944,13 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
     }
     if (auto r = check(expandedTermwise(f, x, d, depth))) return r;
   }
-  if (auto r = check(integrateOnce(f, x, d, first))) return r;
+  // A polynomial in a logarithm or inverse function goes by parts before the
+  // engine, which often spends the whole budget on such integrands.
   if (!parts.empty()) {
     if (auto r = check(byParts(f, x, d, depth))) return r;
+  }
+  if (auto r = check(integrateOnce(f, x, d, first))) return r;
+  if (!parts.empty()) {
     if (auto r = check(bySubstitution(f, x, d, depth))) return r;
   }
   if (depth >= 2) return std::nullopt;
@@ -892,7 +965,8 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
   }
 
   std::vector<std::function<gen(const gen&)>> forms;
-  if (containsAny(f, {&giac::at_asinh, &giac::at_acosh, &giac::at_atanh})) forms.push_back(inverseHyperbolicAsLog);
+  if (containsAny(f, {&giac::at_asinh, &giac::at_acosh, &giac::at_atanh}))
+    forms.push_back(inverseHyperbolicAsLog);
   if (hasHyperbolic(f)) forms.push_back([](const gen& g) { return giac::_hyp2exp(g, ctx()); });
   if (hasTrig(f)) {
     forms.push_back([](const gen& g) { return giac::_tan2sincos(g, ctx()); });
