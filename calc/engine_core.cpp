@@ -42,9 +42,9 @@ giac::context* ctx() {
     giac::threads = 1;             // interrupting a multi-threaded Gröbner basis can crash
     giac::threads_allowed = false;
     auto* c = new giac::context();
-    static NullBuffer nullBuffer;
-    static std::ostream nullStream(&nullBuffer);
-    giac::logptr(&nullStream, c);  // warnings such as "Unable to isolate ..."
+    // Never destroyed, like the context: the engine may still write at exit.
+    static std::ostream* nullStream = new std::ostream(new NullBuffer);
+    giac::logptr(nullStream, c);  // warnings such as "Unable to isolate ..."
     giac::decimal_digits(20, c);   // numerical values as 67-bit MPFR numbers
     giac::complex_mode(false, c);
     return c;

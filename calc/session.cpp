@@ -86,15 +86,17 @@ StandardStreams isolateStandardStreams() {
     ::dup2(devnull, STDOUT_FILENO);
     ::close(devnull);
   }
-  static FdBuffer reportBuffer(reportFd < 0 ? STDOUT_FILENO : reportFd);
-  static FdBuffer failureBuffer(failureFd < 0 ? STDERR_FILENO : failureFd);
-  static NullBuffer nowhere;
-  static std::ostream report(&reportBuffer);
-  static std::ostream failures(&failureBuffer);
-  std::cout.rdbuf(&nowhere);
-  std::cerr.rdbuf(&nowhere);
-  std::clog.rdbuf(&nowhere);
-  return {report, failures};
+  // Never destroyed: the standard streams are flushed after static objects
+  // are gone, and by then their buffers must still exist.
+  auto* reportBuffer = new FdBuffer(reportFd < 0 ? STDOUT_FILENO : reportFd);
+  auto* failureBuffer = new FdBuffer(failureFd < 0 ? STDERR_FILENO : failureFd);
+  auto* nowhere = new NullBuffer;
+  auto* report = new std::ostream(reportBuffer);
+  auto* failures = new std::ostream(failureBuffer);
+  std::cout.rdbuf(nowhere);
+  std::cerr.rdbuf(nowhere);
+  std::clog.rdbuf(nowhere);
+  return {*report, *failures};
 }
 
 }  // namespace morvanta
