@@ -884,6 +884,36 @@ std::optional<gen> byLinearBase(const gen& f, const gen& x, const Deadline& d, i
   return std::nullopt;
 }
 
+// --- the derivative divides --------------------------------------------------
+
+// Function nodes of x other than the arithmetic ones.
+bool isFunctionNode(const gen& g) {
+  return g.type == giac::_SYMB && !g.is_symb_of_sommet(giac::at_plus) &&
+         !g.is_symb_of_sommet(giac::at_prod) && !g.is_symb_of_sommet(giac::at_neg) &&
+         !g.is_symb_of_sommet(giac::at_inv) && !isPower(g);
+}
+
+// f = q(h(x))*h'(x) for some function node h: the integral of q in t = h.
+// erf(b*x) with exp(-b**2*x**2) beside it, log(c*x**n) with 1/x beside it.
+std::optional<gen> byDerivativeDividing(const gen& f, const gen& x, const Deadline& d, int depth) {
+  std::vector<gen> candidates;
+  collect(f, x, isFunctionNode, candidates);
+  for (const auto& h : candidates) {
+    if (d.over()) return std::nullopt;
+    gen t = standIn();
+    auto q = within(d, 150, [&] {
+      gen dh = h.is_symb_of_sommet(giac::at_ln) ? logDerivative(argOf(h), x) : giac::derive(h, x, ctx());
+      gen r = giac::subst(f / dh, h, t, false, ctx());
+      return giac::ratnormal(giac::_texpand(r, ctx()), ctx());
+    });
+    if (!q || dependsOn(*q, x) || *q == f) continue;
+    auto r = antiderivative(*q, t, d, depth + 1);
+    if (!r) continue;
+    return within(d, 100, [&] { return giac::subst(*r, t, h, false, ctx()); });
+  }
+  return std::nullopt;
+}
+
 // The engine on another form of the integrand.
 std::optional<gen> inForm(const gen& f, const gen& x, const Deadline& d,
                           const std::function<gen(const gen&)>& form, int ms) {
@@ -954,6 +984,7 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
     if (auto r = check(bySubstitution(f, x, d, depth))) return r;
   }
   if (depth >= 2) return std::nullopt;
+  if (auto r = check(byDerivativeDividing(f, x, d, depth))) return r;
   if (hasTrig(f)) {
     if (auto r = check(bySymmetry(f, x, false, d, depth))) return r;
   }
