@@ -316,7 +316,7 @@ Result solve(const Problem& p, Watchdog& watchdog, std::mt19937_64& rng) {
     // A point where the integrand itself has no finite value (a pole, or
     // asin(1.2), which the engine leaves undefined) is drawn again.
     int good = 0;
-    for (int draw = 0; draw < 12 && good < 3 && r.outcome == Outcome::Solved; ++draw) {
+    for (int draw = 0; draw < 40 && good < 3 && r.outcome == Outcome::Solved; ++draw) {
       SubstitutionBindings at;
       for (const auto& s : symbols)
         at.emplace(s, EngineValue(engine::div(engine::integer(u(rng)), engine::integer(1000))));

@@ -47,6 +47,9 @@ gen seq(std::initializer_list<gen> v) {
 class Deadline {
  public:
   Deadline() : end_(Clock::now() + kBudget) {}
+  // A part of another budget: at most `ms` of what is left of it.
+  Deadline(const Deadline& whole, int ms)
+      : end_(std::min(whole.end_, Clock::now() + std::chrono::milliseconds(ms))) {}
   int leftMs() const {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - Clock::now()).count();
     return left > 0 ? int(left) : 0;
@@ -977,7 +980,9 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
   // A polynomial in a logarithm or inverse function goes by parts before the
   // engine, which often spends the whole budget on such integrands.
   if (!parts.empty()) {
-    if (auto r = check(byParts(f, x, d, depth))) return r;
+    // Leave the engine its turn when parts go deep.
+    Deadline partsBudget(d, depth == 0 ? 400 : 250);
+    if (auto r = check(byParts(f, x, partsBudget, depth))) return r;
   }
   if (auto r = check(integrateOnce(f, x, d, first))) return r;
   if (!parts.empty()) {
