@@ -70,35 +70,44 @@ TEST_P(Antiderivative, DifferentiatesBackToTheIntegrand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Integrals, Antiderivative,
-    ::testing::Values(Case{"polynomial", "3*x**2 - 2*x + 5"},
-                      Case{"rational_with_constants", "(u + v*x)/(x**3*(a + b*x)**2)"},
-                      Case{"exponential_times_polynomial", "x**2*exp(a*x)"},
-                      Case{"trigonometric_product", "sin(a*x)*cos(b*x)"},
-                      // 3/2 reads as the float 1.5; the engine's answer for x**1.5 forms
-                      // was wrong until floats with small denominators became fractions.
-                      Case{"fractional_power_read_as_float", "(4*x**2 - 24*x + 27)**(-3/2)"},
-                      Case{"fractional_power_with_constants", "(a + b*x**2)**(5/2)*(u + v*x)/x**2"},
-                      // The engine alone returns these divided by a once too often.
-                      Case{"lambert_w_cubed_over_x", "LambertW(a*x)**3/x"},
-                      Case{"x_over_lambert_w_plus_one", "x/(LambertW(a*x) + 1)"},
-                      // By parts, the logarithm or inverse function kept as written.
-                      Case{"arctangent_times_cubic", "(a + b*atan(c*x))*(d + u*x)**3"},
-                      Case{"logarithm_of_a_power", "(a + b*log(c*(d + u*x)**3))*sqrt(f + g*x)"},
-                      Case{"erfc_times_x", "x*erfc(b*x)"},
-                      // A constant base: u**(c*x) as exp(c*x*log(u)) with log(u) kept whole.
-                      Case{"constant_base_power", "u**(c*(a + b*x))*x**2"},
-                      // sqrt of a perfect square: sqrt(Q**2)/Q is constant on each interval.
-                      Case{"square_root_of_a_square",
-                           "(a + b*x)/((d + u*x)**3*sqrt(a**2 + 2*a*b*x + b**2*x**2))"},
-                      Case{"power_of_a_monomial", "(w*x)**m*(a + b*x**2)"},
-                      Case{"power_of_a_square_of_cosh", "(a*cosh(x)**2)**(7/2)"},
-                      // The engine finds no time to split a + b*y + c*y**2 with y = x**2;
-                      // split with a stand-in for sqrt(b**2 - 4*a*c), it integrates.
-                      Case{"quartic_denominator_with_constants", "x**4/(a + b*x**2 + c*x**4)"},
-                      Case{"quadratic_in_x4_with_constants", "1/(x**5*(a + b*x**4 + c*x**8))"},
-                      // acosh(z) reads as log(z + sqrt(z*z - 1)), undefined to the engine's
-                      // numbers for z < 1 until written with complex logarithms.
-                      Case{"inverse_hyperbolic_cosine", "acosh(a*x)/x**4"}),
+    ::testing::Values(
+        Case{"polynomial", "3*x**2 - 2*x + 5"},
+        Case{"rational_with_constants", "(u + v*x)/(x**3*(a + b*x)**2)"},
+        Case{"exponential_times_polynomial", "x**2*exp(a*x)"},
+        Case{"trigonometric_product", "sin(a*x)*cos(b*x)"},
+        // 3/2 reads as the float 1.5; the engine's answer for x**1.5 forms
+        // was wrong until floats with small denominators became fractions.
+        Case{"fractional_power_read_as_float", "(4*x**2 - 24*x + 27)**(-3/2)"},
+        Case{"fractional_power_with_constants", "(a + b*x**2)**(5/2)*(u + v*x)/x**2"},
+        // The engine alone returns these divided by a once too often.
+        Case{"lambert_w_cubed_over_x", "LambertW(a*x)**3/x"},
+        Case{"x_over_lambert_w_plus_one", "x/(LambertW(a*x) + 1)"},
+        // By parts, the logarithm or inverse function kept as written.
+        Case{"arctangent_times_cubic", "(a + b*atan(c*x))*(d + u*x)**3"},
+        Case{"logarithm_of_a_power", "(a + b*log(c*(d + u*x)**3))*sqrt(f + g*x)"},
+        Case{"erfc_times_x", "x*erfc(b*x)"},
+        // A constant base: u**(c*x) as exp(c*x*log(u)) with log(u) kept whole.
+        Case{"constant_base_power", "u**(c*(a + b*x))*x**2"},
+        // sqrt of a perfect square: sqrt(Q**2)/Q is constant on each interval.
+        Case{"square_root_of_a_square", "(a + b*x)/((d + u*x)**3*sqrt(a**2 + 2*a*b*x + b**2*x**2))"},
+        Case{"power_of_a_monomial", "(w*x)**m*(a + b*x**2)"},
+        Case{"power_of_a_square_of_cosh", "(a*cosh(x)**2)**(7/2)"},
+        // The engine finds no time to split a + b*y + c*y**2 with y = x**2;
+        // split with a stand-in for sqrt(b**2 - 4*a*c), it integrates.
+        Case{"quartic_denominator_with_constants", "x**4/(a + b*x**2 + c*x**4)"},
+        Case{"quadratic_in_x4_with_constants", "1/(x**5*(a + b*x**4 + c*x**8))"},
+        // acosh(z) reads as log(z + sqrt(z*z - 1)), undefined to the engine's
+        // numbers for z < 1 until written with complex logarithms.
+        Case{"inverse_hyperbolic_cosine", "acosh(a*x)/x**4"},
+        // A function of h times h': t = erf(b*x), t = log(c*x**3).
+        Case{"gaussian_over_erf_squared", "exp(-b**2*x**2 + c)/erf(b*x)**2"},
+        Case{"tangent_of_a_logarithm", "tan(a + b*log(c*x**3))**3/x"},
+        // Odd in the sine: t = cos(f*x + u).
+        Case{"sine_power_over_tangent_square", "sin(f*x + u)**5/(a + b*tan(f*x + u)**2)"},
+        // The derivative of the logarithm taken apart over the power.
+        Case{"logarithm_of_a_quotient_power", "(u + v*log(w*((a + b*x)/(c + d*x))**3))/(a*g + b*g*x)**3"},
+        // y = c + d*x, then term by term.
+        Case{"symbolic_power_of_a_linear_base", "(a + b*x)**2*(c + d*x)**m"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // The engine finds nothing in time, or only something that does not check:
