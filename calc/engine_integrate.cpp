@@ -1034,7 +1034,13 @@ Expr integral(const Expr& f, const Expr& x) {
   if (auto e = within(d, 100, [&] { return giac::eval(exactNumbers(integrand), 1, ctx()); })) exact = *e;
   // Checked against the exact form: it differs from the written one by
   // less than the check's tolerance.
-  if (auto r = antiderivative(exact, G(x), d, 0)) return wrap(*r);
+  if (auto r = antiderivative(exact, G(x), d, 0)) {
+    // A stand-in left over would print as a name nobody declared.
+    bool clean = true;
+    for (const auto& v : giac::lidnt(*r))
+      if (isStandIn(v)) clean = false;
+    if (clean) return wrap(*r);
+  }
   return wrap(giac::symbolic(giac::at_integrate, seq({integrand, G(x)})));
 }
 
