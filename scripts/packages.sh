@@ -10,6 +10,9 @@ MORVANTA_PACKAGES=(
   qt6-base-dev fonts-ipaexfont-gothic
   nlohmann-json3-dev
   googletest libgtest-dev libbenchmark-dev
+  # The fuzzer: clang 16 with libFuzzer (clang 14 rejects lambdas that
+  # capture structured bindings), and llvm-symbolizer for readable reports.
+  clang-16 libclang-rt-16-dev llvm-16
 )
 
 # Installs the named packages that dpkg does not report as installed. Prints

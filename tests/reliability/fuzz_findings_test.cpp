@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Texts that the fuzzer over the reader and the printer found, one row each
+// with what went wrong. For every text: reading it either fails with a
+// Failure or gives a value whose printed text reads back, printed the same.
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "tests/reliability/round_trip.hpp"
+
+namespace morvanta::reliability {
+namespace {
+
+struct Finding {
+  std::string name;
+  std::string text;
+  std::string known;  // a fault not yet fixed: the row is skipped with this reason
+};
+void PrintTo(const Finding& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Finding> findings() {
+  return {
+      // - a stray UTF-8 continuation byte after a digit became part of the
+      //   number's token, and the integer conversion threw invalid_argument
+      //   instead of a reading failure
+      {"continuation_byte_in_number", "2\x90**159",
+       "std::invalid_argument escapes ReadExpression for a byte that is not valid UTF-8 after a digit"},
+      // - like terms of a sum stay apart as read, and the printer's order of
+      //   terms reads back grouped differently
+      {"sum_with_repeated_terms", "-1-x-1-x",
+       "-1-x-1-x prints as -x - x - 1 - 1, which reads back as -x - x - 2"},
+      // - an exact fraction inside an engine value prints as a/b, and the
+      //   notation reads a/b of two integers as a floating-point division
+      {"exact_fraction_in_a_function", "atanh(6)",
+       "atanh(6) prints as log(-7/5)/2, which reads back as 0.168236118310606 + 1.5707963267949*I"},
+      // - a float zero to a symbolic negative power became exp(oo*x), and
+      //   oo*x read back is nan
+      {"infinite_factor", "0.0**-x-+33", "0.0**-x-+33 prints as exp(oo*x) - 33, which reads back as nan"},
+  };
+}
+
+class FuzzFinding : public testing::TestWithParam<Finding> {};
+
+TEST_P(FuzzFinding, FailsAsAFailureOrReadsBack) {
+  const Finding& c = GetParam();
+  if (!c.known.empty()) GTEST_SKIP() << "known: " << c.known;
+  try {
+    EXPECT_EQ(roundTripFault(c.text), std::nullopt);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "not a Failure: " << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FuzzFinding, testing::ValuesIn(findings()),
+                         [](const testing::TestParamInfo<Finding>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace morvanta::reliability

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Ctrl+C through the real morvanta-batch program: during a calculation it
+// ends that calculation only; while the program waits for input it ends the
+// program, as it does for any console program.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "tests/reliability/batch_support.hpp"
+
+namespace morvanta::reliability {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The derivative of this product runs for minutes in the engine; the
+// f(x) line is written just before the engine starts on it.
+const std::string kSlowRequest = requestLine("diff", {{"EditBox1", "(x+a)**3000*(x+b)**3000"}});
+const std::string kSlowReportBeforeEngine = kDiffBanner + "\nf(x) = (x + a)**3000*(x + b)**3000\n";
+
+const std::string kQuickRequest = requestLine("diff", {{"EditBox1", "x**2"}});
+const std::string kQuickReport = kDiffBanner + "\nf(x) = x**2\nf'(x) = 2*x\n\nCalculation Completed\n\n";
+
+bool contains(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
+
+TEST(Interrupt, EndsTheCalculationAndTheProgramGoesOn) {
+  if (!knownExitCrash().empty()) GTEST_SKIP() << knownExitCrash();
+  ChildProcess batch(kBatchProgram);
+  batch.write(kSlowRequest);
+  ASSERT_TRUE(batch.waitUntil([&] { return batch.out() == kSlowReportBeforeEngine; }, kRunLimit))
+      << "stdout: " << batch.out() << "\nstderr: " << batch.err();
+  batch.pump(1s);
+  ASSERT_TRUE(batch.running());
+  ASSERT_EQ(batch.out(), kSlowReportBeforeEngine)
+      << "the calculation ended within a second: choose a slower one for this test";
+
+  batch.signal(SIGINT);
+  ASSERT_TRUE(batch.waitUntil([&] { return contains(batch.err(), "\n"); }, 20s))
+      << "no failure report within 20 s of Ctrl+C";
+  EXPECT_EQ(batch.err(), "Failure (Interrupted): the calculation was interrupted\n");
+  ASSERT_TRUE(batch.running()) << "Ctrl+C during a calculation ended the program";
+
+  // The program reads and calculates the next line.
+  batch.write(kQuickRequest);
+  ASSERT_TRUE(batch.waitUntil([&] { return batch.out() == kSlowReportBeforeEngine + kQuickReport; }, kRunLimit))
+      << batch.out();
+
+  Outcome o = batch.finish(kRunLimit);
+  ASSERT_FALSE(o.timedOut);
+  ASSERT_TRUE(o.exited) << "ended by signal " << o.signal;
+  EXPECT_EQ(o.exitCode, 1);  // one calculation failed
+  EXPECT_EQ(o.out, kSlowReportBeforeEngine + kQuickReport);
+  EXPECT_EQ(o.err, "Failure (Interrupted): the calculation was interrupted\n");
+}
+
+TEST(Interrupt, WhileWaitingForInputEndsTheProgram) {
+  if (!knownExitCrash().empty()) GTEST_SKIP() << knownExitCrash();
+  ChildProcess batch(kBatchProgram);
+  // First a completed and an interrupted calculation, so that both have
+  // given Ctrl+C back to the program's default.
+  batch.write(kQuickRequest + kSlowRequest);
+  ASSERT_TRUE(batch.waitUntil([&] { return batch.out() == kQuickReport + kSlowReportBeforeEngine; }, kRunLimit))
+      << batch.out();
+  batch.pump(200ms);
+  batch.signal(SIGINT);
+  ASSERT_TRUE(batch.waitUntil([&] { return contains(batch.err(), "\n"); }, 20s));
+  ASSERT_TRUE(batch.running());
+
+  // Now idle, with standard input still open.
+  batch.pump(300ms);
+  batch.signal(SIGINT);
+  ASSERT_TRUE(batch.waitUntil([&] { return !batch.running(); }, 20s)) << "Ctrl+C while idle did not end it";
+  Outcome o = batch.finish(kRunLimit);
+  EXPECT_FALSE(o.exited);
+  EXPECT_EQ(o.signal, SIGINT);
+  EXPECT_EQ(o.out, kQuickReport + kSlowReportBeforeEngine);
+}
+
+}  // namespace
+}  // namespace morvanta::reliability
