@@ -234,7 +234,7 @@ gen principalForms(const gen& e) {
   });
 }
 
-// Whether d/dx F equals f at three random points where both are finite: x
+// Whether d/dx F equals f at four random points where both are finite: x
 // and every other symbol between 0.3 and 1.7, relative 1e-8, evaluated at
 // the engine's 20 digits.
 bool derivativeMatches(const gen& F, const gen& f, const gen& x, const Deadline& d) {
@@ -247,7 +247,7 @@ bool derivativeMatches(const gen& F, const gen& f, const gen& x, const Deadline&
   std::mt19937 rng(20261214);
   std::uniform_int_distribution<int> pick(300, 1700);
   int good = 0;
-  for (int attempt = 0; attempt < 12 && good < 3; ++attempt) {
+  for (int attempt = 0; attempt < 16 && good < 4; ++attempt) {
     giac::vecteur values;
     for (std::size_t i = 0; i < vars.size(); ++i)
       values.push_back(giac::rdiv(gen(pick(rng)), gen(1000), ctx()));
@@ -273,7 +273,7 @@ bool derivativeMatches(const gen& F, const gen& f, const gen& x, const Deadline&
     if (std::abs(*got - *want) > 1e-8 * scale) return false;
     ++good;
   }
-  return good == 3;
+  return good == 4;
 }
 
 // --- forms of the integrand ----------------------------------------------------
