@@ -129,15 +129,28 @@ INSTANTIATE_TEST_SUITE_P(Integrals, Unevaluated,
                          ::testing::Values(
                              // No elementary antiderivative.
                              Case{"sine_over_logarithm", "sin(x)/log(x)"},
-                             // The engine's answer is a sum of logarithms with complex
-                             // coefficients whose derivative is not the integrand.
-                             Case{"engine_answer_wrong", "x**6*(1 - x**3)/(x**6 - x**3 + 1)"},
-                             // Takes the engine far longer than the budget.
-                             Case{"logarithm_of_a_quotient_squared",
-                                  "(u + v*log(w*(a + b*x)**2/(c + d*x)**2))**2/(a*g + b*g*x)**5"}),
+                             // Elliptic: every form is tried until the budget runs out.
+                             Case{"elliptic_takes_the_whole_budget", "sqrt(a + b*sin(x))"}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });
+
+// The engine's own answers for these do not differentiate back to the
+// integrand: what comes back is either unevaluated or an answer that does.
+class NeverWrong : public ::testing::TestWithParam<Case> {};
+
+TEST_P(NeverWrong, UnevaluatedOrChecked) {
+  const Case& c = GetParam();
+  std::string F = antiderivative(c.integrand);
+  if (F.rfind("integrate(", 0) != 0) EXPECT_TRUE(differentiatesBack(c.integrand, F));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Integrals, NeverWrong,
+    ::testing::Values(Case{"sixth_degree_denominator", "x**6*(1 - x**3)/(x**6 - x**3 + 1)"},
+                      Case{"linear_over_secant", "(c + d*x)/(a*sec(f*x + u) + a)"},
+                      Case{"power_over_square_root_power", "x**6/((d + u*x)*(d**2 - u**2*x**2)**(5/2))"}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(IntegralInterruption, CtrlCIsNotTakenForTheTimeBudget) {
   engine::InterruptScope scope;
