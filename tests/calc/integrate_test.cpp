@@ -106,6 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"sine_power_over_tangent_square", "sin(f*x + u)**5/(a + b*tan(f*x + u)**2)"},
         // The derivative of the logarithm taken apart over the power.
         Case{"logarithm_of_a_quotient_power", "(u + v*log(w*((a + b*x)/(c + d*x))**3))/(a*g + b*g*x)**3"},
+        // t**4 = (1 + a*x)/(1 - a*x): exp(3*atanh(a*x)/2) reads as
+        // exp(3*log((a*x + 1)/(1 - a*x))/4).
+        Case{"exponential_of_inverse_hyperbolic_tangent", "exp(3*atanh(a*x)/2)/x**5"},
+        Case{"two_linear_radicals", "(2 - x)**(3/2)/((3*x + 2)**4*(5*x + 3)**(3/2))"},
         // y = c + d*x, then term by term.
         Case{"symbolic_power_of_a_linear_base", "(a + b*x)**2*(c + d*x)**m"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
