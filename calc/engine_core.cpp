@@ -35,6 +35,20 @@ class NullBuffer : public std::streambuf {
 
 std::atomic<bool> interruptRequested{false};
 
+// Ctrl+C during a calculation raises the engine's interrupt flag.
+void onInterrupt(int) {
+  interruptRequested = true;
+  giac::ctrl_c = true;
+}
+int scopeDepth = 0;
+
+// Parts of the engine (its PARI layer) put SIGINT back to the default, which
+// would end the program on the next Ctrl+C: after every engine call, while a
+// calculation runs, our handler is put back.
+void keepInterruptHandler() {
+  if (scopeDepth > 0) std::signal(SIGINT, onInterrupt);
+}
+
 }  // namespace
 
 giac::context* ctx() {
@@ -55,6 +69,7 @@ giac::context* ctx() {
 Expr wrap(const giac::gen& g) { return Expr(std::make_shared<const giac::gen>(g)); }
 
 void rethrowAsFailure(const std::exception& e) {
+  keepInterruptHandler();
   bool interrupted = interruptRequested.exchange(false) || giac::ctrl_c || giac::interrupted;
   giac::ctrl_c = giac::interrupted = false;
   if (interrupted) throw Interrupted();
@@ -65,6 +80,7 @@ void rethrowAsFailure(const std::exception& e) {
 }
 
 void rethrowIfInterrupted() {
+  keepInterruptHandler();
   if (interruptRequested.exchange(false)) {
     giac::ctrl_c = giac::interrupted = false;
     throw Interrupted();
@@ -73,6 +89,7 @@ void rethrowIfInterrupted() {
 }
 
 void checkResult(const giac::gen& g) {
+  keepInterruptHandler();
   if (interruptRequested.exchange(false) || giac::ctrl_c || giac::interrupted) {
     giac::ctrl_c = giac::interrupted = false;
     throw Interrupted();
@@ -157,6 +174,7 @@ std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac
     failed = true;
   }
   expired = dog.disarm(generation);
+  keepInterruptHandler();
   if (interruptRequested.exchange(false)) {
     giac::ctrl_c = giac::interrupted = false;
     throw Interrupted();
@@ -440,13 +458,8 @@ bool isNumber(const Expr& e) {
 // --- interruption -----------------------------------------------------------
 
 namespace {
-void onInterrupt(int) {
-  interruptRequested = true;
-  giac::ctrl_c = true;
-}
 using Handler = void (*)(int);
 Handler previousHandler = SIG_DFL;
-int scopeDepth = 0;
 }  // namespace
 
 InterruptScope::InterruptScope() {
