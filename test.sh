@@ -27,9 +27,9 @@ run_ctest() {
   ctest --test-dir "$1" --output-on-failure
 }
 
-# The sanitizers stop at their first finding. Giac fills global tables that
-# it never frees, so leaks allocated inside Giac are suppressed
-# (tests/reliability/lsan.supp); leaks of our own are still findings.
+# The sanitizers stop at their first finding. Memory kept on purpose until
+# exit (Giac's global tables, our standard streams) is not reported as a leak
+# (tests/reliability/lsan.supp); any other leak is a finding.
 sanitizer_environment() {
   export ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1
   export LSAN_OPTIONS=suppressions=$PWD/tests/reliability/lsan.supp:print_suppressions=0
@@ -43,19 +43,9 @@ sanitizer_tests() {
   sanitizer_environment
   build_tree "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANTA_SANITIZE=ON \
     -DMORVANTA_BUILD_GUI=OFF -DMORVANTA_BUILD_BENCH=OFF
-  # Known: the sanitized morvanta-batch crashes at exit (std::cout is flushed
-  # through a stream buffer already destroyed). While it does, the end-to-end
-  # script, which checks exit statuses, is left out here; the reliability
-  # tests skip their runs of the program for the same reason.
-  local leave_out=() at_exit
-  at_exit=$(echo '{"window":"diff","fields":{"EditBox1":"x"}}' | "$dir/bin/morvanta-batch" 2>&1 >/dev/null || true)
-  if [[ $at_exit == *'std::ios_base::Init::~Init'* ]]; then
-    echo "known: $dir/bin/morvanta-batch crashes at exit; batch.end_to_end is left out" >&2
-    leave_out=(-E '^batch[.]end_to_end$')
-  fi
   # Some calculations give the engine a time budget, which the sanitizers'
   # slowdown on a busy machine can exhaust: failures get one serial rerun.
-  ctest --test-dir "$dir" --output-on-failure -j2 "${leave_out[@]}" ||
+  ctest --test-dir "$dir" --output-on-failure -j2 ||
     ctest --test-dir "$dir" --output-on-failure --rerun-failed
 }
 

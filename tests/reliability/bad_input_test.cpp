@@ -233,7 +233,6 @@ class BadInputTest : public testing::TestWithParam<BadInput> {};
 TEST_P(BadInputTest, ThroughTheProgram) {
   const BadInput& c = GetParam();
   if (!c.known.empty()) GTEST_SKIP() << "known: " << c.known;
-  if (!knownExitCrash().empty()) GTEST_SKIP() << knownExitCrash();
   expectFailure(c, runProgram(kBatchProgram, requestLine(c.window, c.fields) + kFollowUp, kRunLimit));
 }
 
@@ -272,7 +271,8 @@ std::vector<EdgeInput> edgeInputs() {
       {"right_associative_power", "2**3**2", "512", "0"},
       {"parentheses_at_the_bound", repeat("(", 200) + "x" + repeat(")", 200), "x", "1"},
       {"signs_at_the_bound", repeat("-", 200) + "x", "x", "1"},
-      {"longest_text", repeat("x+", 4999) + "x", repeat("x + ", 4999) + "x", "5000"},
+      // Like terms combine as the sum is read: the echo is 5000*x.
+      {"longest_text", repeat("x+", 4999) + "x", "5000*x", "5000"},
       {"largest_literal", repeat("9", 10000), repeat("9", 10000), "0"},
   };
 }
@@ -281,7 +281,6 @@ class EdgeInputTest : public testing::TestWithParam<EdgeInput> {};
 
 TEST_P(EdgeInputTest, IsCalculated) {
   const EdgeInput& c = GetParam();
-  if (!knownExitCrash().empty()) GTEST_SKIP() << knownExitCrash();
   Outcome o = runProgram(kBatchProgram, requestLine("diff", {{"EditBox1", c.text}}), kRunLimit);
   ASSERT_FALSE(o.timedOut);
   ASSERT_TRUE(o.exited) << "ended by signal " << o.signal;
@@ -298,7 +297,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, EdgeInputTest, testing::ValuesIn(edgeInputs()),
 // A name declared by one calculation hides the engine's function for every
 // later calculation of the run, even one that does not declare it.
 TEST(DeclaredSin, HidesTheFunctionForTheRestOfTheRun) {
-  if (!knownExitCrash().empty()) GTEST_SKIP() << knownExitCrash();
   Outcome o = runProgram(kBatchProgram,
                          requestLine("diff", {{"EditBox3", "sin,x"}, {"EditBox1", "x"}}) +
                              requestLine("diff", {{"EditBox1", "sin(x)"}}),

@@ -13,21 +13,6 @@ std::string requestLine(const std::string& window, const std::map<std::string, s
   return nlohmann::json{{"window", window}, {"fields", fieldsJson}}.dump() + "\n";
 }
 
-const std::string& knownExitCrash() {
-  static const std::string reason = [] {
-#if defined(__SANITIZE_ADDRESS__)
-    Outcome o = runProgram(kBatchProgram, requestLine("diff", {{"EditBox1", "x"}}), kRunLimit);
-    if (!o.exited && o.out.find("Calculation Completed") != std::string::npos &&
-        o.err.find("std::ios_base::Init::~Init") != std::string::npos)
-      return std::string(
-          "known: morvanta-batch crashes at exit under AddressSanitizer (std::cout is flushed through a "
-          "stream buffer already destroyed)");
-#endif
-    return std::string();
-  }();
-  return reason;
-}
-
 std::string shortened(const std::string& s) {
   constexpr std::size_t kShown = 600;
   if (s.size() <= kShown) return s;

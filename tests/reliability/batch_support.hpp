@@ -37,12 +37,6 @@ struct FailureReport {
   std::optional<std::size_t> column;  // ...and the column under the caret
 };
 
-// Built with AddressSanitizer, morvanta-batch crashes at exit: std::cout is
-// flushed after the stream buffer it was given has been destroyed. Returns
-// the reason to skip a test that runs the program when that is still so (the
-// check runs the program once); empty otherwise, and always in other builds.
-const std::string& knownExitCrash();
-
 // A stream's text cut to a readable length for a test's message.
 std::string shortened(const std::string& s);
 

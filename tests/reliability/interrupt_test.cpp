@@ -26,7 +26,6 @@ const std::string kQuickReport = kDiffBanner + "\nf(x) = x**2\nf'(x) = 2*x\n\nCa
 bool contains(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
 
 TEST(Interrupt, EndsTheCalculationAndTheProgramGoesOn) {
-  if (!knownExitCrash().empty()) GTEST_SKIP() << knownExitCrash();
   ChildProcess batch(kBatchProgram);
   batch.write(kSlowRequest);
   ASSERT_TRUE(batch.waitUntil([&] { return batch.out() == kSlowReportBeforeEngine; }, kRunLimit))
@@ -56,7 +55,6 @@ TEST(Interrupt, EndsTheCalculationAndTheProgramGoesOn) {
 }
 
 TEST(Interrupt, WhileWaitingForInputEndsTheProgram) {
-  if (!knownExitCrash().empty()) GTEST_SKIP() << knownExitCrash();
   ChildProcess batch(kBatchProgram);
   // First a completed and an interrupted calculation, so that both have
   // given Ctrl+C back to the program's default.
