@@ -33,7 +33,7 @@ run_ctest() {
 sanitizer_environment() {
   export ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1
   export LSAN_OPTIONS=suppressions=$PWD/tests/reliability/lsan.supp:print_suppressions=0
-  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1
 }
 
 # The calc library, morvanta-batch and their tests, without windows or
@@ -45,8 +45,19 @@ sanitizer_tests() {
     -DMORVANTA_BUILD_GUI=OFF -DMORVANTA_BUILD_BENCH=OFF
   # Some calculations give the engine a time budget, which the sanitizers'
   # slowdown on a busy machine can exhaust: failures get one serial rerun.
-  ctest --test-dir "$dir" --output-on-failure -j2 ||
+  # The antiderivative searches must succeed within their budget, which the
+  # slowdown exhausts for some integrands every time: they run for memory
+  # errors only (a finding aborts the process; a missed antiderivative only
+  # fails its row, exit status 1).
+  local searches='Integrals/Antiderivative.*'
+  ctest --test-dir "$dir" --output-on-failure -j2 -E "^${searches}" ||
     ctest --test-dir "$dir" --output-on-failure --rerun-failed
+  local status=0
+  "$dir/bin/calc_tests" --gtest_filter="$searches" --gtest_brief=1 || status=$?
+  if ((status > 1)); then
+    echo "sanitizer finding in the antiderivative searches (exit status $status)" >&2
+    return 1
+  fi
 }
 
 # libFuzzer over the reader and the printer's round trip, for a bounded time,
