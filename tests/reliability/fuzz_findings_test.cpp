@@ -30,8 +30,7 @@ std::vector<Finding> findings() {
        "std::invalid_argument escapes ReadExpression for a byte that is not valid UTF-8 after a digit"},
       // - like terms of a sum stay apart as read, and the printer's order of
       //   terms reads back grouped differently
-      {"sum_with_repeated_terms", "-1-x-1-x",
-       "-1-x-1-x prints as -x - x - 1 - 1, which reads back as -x - x - 2"},
+      {"sum_with_repeated_terms", "-1-x-1-x", ""},
       // - an exact fraction inside an engine value prints as a/b, and the
       //   notation reads a/b of two integers as a floating-point division
       {"exact_fraction_in_a_function", "atanh(6)",

@@ -92,9 +92,6 @@ inline Agreement sameMeaning(const std::string& text, const std::string& other) 
 enum class Tolerance {
   None,
   // Known, until the printed form reads back unchanged:
-  // - sums are not brought to one form as they are read, so the printer's
-  //   order of terms can read back grouped differently (-1-x-1-x prints as
-  //   -x - x - 1 - 1, which reads back as -x - x - 2);
   // - an exact fraction prints as a/b, which the notation reads as a
   //   floating-point division (atanh(6) prints as log(-7/5)/2, which reads
   //   back as a complex float);
