@@ -76,8 +76,6 @@ class Lexer {
       if ((static_cast<unsigned char>(text_[pos_]) & 0xC0) != 0x80) ++column_;
       ++pos_;
     }
-    // Continuation bytes of a character already counted.
-    while (pos_ < text_.size() && (static_cast<unsigned char>(text_[pos_]) & 0xC0) == 0x80) ++pos_;
   }
 
   Token number(std::size_t col) {

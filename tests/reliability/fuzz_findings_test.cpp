@@ -26,8 +26,7 @@ std::vector<Finding> findings() {
       // - a stray UTF-8 continuation byte after a digit became part of the
       //   number's token, and the integer conversion threw invalid_argument
       //   instead of a reading failure
-      {"continuation_byte_in_number", "2\x90**159",
-       "std::invalid_argument escapes ReadExpression for a byte that is not valid UTF-8 after a digit"},
+      {"continuation_byte_in_number", "2\x90**159", ""},
       // - like terms of a sum stay apart as read, and the printer's order of
       //   terms reads back grouped differently
       {"sum_with_repeated_terms", "-1-x-1-x", ""},
