@@ -34,6 +34,10 @@ std::vector<Finding> findings() {
       //   notation reads a/b of two integers as a floating-point division
       {"exact_fraction_in_a_function", "atanh(6)",
        "atanh(6) prints as log(-7/5)/2, which reads back as 0.168236118310606 + 1.5707963267949*I"},
+      // - a float zero inside a symbolic value printed as plain numbers, which
+      //   the plain arithmetic then divides by
+      {"float_zero_in_a_power", "(.2*u*pi*.0)**(1-3)",
+       "(.2*u*pi*.0)**(1-3) prints as 1/0.0**2, which fails to read back: division by zero"},
       // - a float zero to a symbolic negative power became exp(oo*x), and
       //   oo*x read back is nan
       {"infinite_factor", "0.0**-x-+33", "0.0**-x-+33 prints as exp(oo*x) - 33, which reads back as nan"},

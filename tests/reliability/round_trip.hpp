@@ -94,7 +94,8 @@ enum class Tolerance {
   // Known, until the printed form reads back unchanged:
   // - an exact fraction prints as a/b, which the notation reads as a
   //   floating-point division (atanh(6) prints as log(-7/5)/2, which reads
-  //   back as a complex float);
+  //   back as a complex float; (0.0*u)**-2 prints as 1/0.0**2, which the
+  //   plain arithmetic fails on as a division by zero);
   // - a value with an infinite factor prints as text that reads back as
   //   another value (0.0**-x-33 prints as exp(oo*x) - 33, which reads back
   //   as nan).
@@ -121,6 +122,9 @@ inline std::optional<std::string> roundTripFault(const std::string& text, Tolera
   } catch (const LimitError&) {
     // The printed form may be longer or nest deeper than the text typed.
     return std::nullopt;
+  } catch (const ArithmeticError& f) {
+    if (tolerance == Tolerance::SameMeaning) return std::nullopt;
+    return "the printed text " + printed + " does not read back: " + failureReport(f);
   } catch (const Failure& f) {
     return "the printed text " + printed + " does not read back: " + failureReport(f);
   }
