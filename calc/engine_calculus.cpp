@@ -91,7 +91,9 @@ gen polishedLambertW(const gen& w0, const gen& z) {
 gen numericTree(const gen& g) {
   if (g.type == giac::_SYMB) {
     gen args = numericTree(g._SYMBptr->feuille);
-    gen v = giac::evalf(giac::symbolic(g._SYMBptr->sommet, args), 1, ctx());
+    const auto& op = g._SYMBptr->sommet;
+    if (detail::isSpecialFunction(op) && args.type != giac::_VECT) return detail::specialNumericValue(op, args);
+    gen v = giac::evalf(giac::symbolic(op, args), 1, ctx());
     if (g._SYMBptr->sommet == *giac::at_LambertW && !giac::is_undef(v))
       v = polishedLambertW(v, args.type == giac::_VECT ? args._VECTptr->front() : args);
     return v;
@@ -104,6 +106,15 @@ gen numericTree(const gen& g) {
   return giac::evalf(g, 1, ctx());
 }
 
+bool containsSpecialFunction(const gen& g) {
+  if (g.type == giac::_SYMB)
+    return detail::isSpecialFunction(g._SYMBptr->sommet) || containsSpecialFunction(g._SYMBptr->feuille);
+  if (g.type == giac::_VECT)
+    for (const auto& x : *g._VECTptr)
+      if (containsSpecialFunction(x)) return true;
+  return false;
+}
+
 std::size_t printedSize(const gen& g) {
   try {
     return print(wrap(g)).size();
@@ -114,9 +125,11 @@ std::size_t printedSize(const gen& g) {
 
 }  // namespace
 
+giac::gen detail::numericValue(const giac::gen& g) { return numericTree(g); }
+
 Expr numeric(const Expr& e) {
   return wrap(guarded([&] {
-    if (containsOp(G(e), *giac::at_LambertW)) return cleanComplex(numericTree(G(e)));
+    if (containsOp(G(e), *giac::at_LambertW) || containsSpecialFunction(G(e))) return cleanComplex(numericTree(G(e)));
     gen r = giac::evalf(G(e), 1, ctx());
     if (giac::is_undef(r) || r.type == giac::_SYMB) {
       gen b = numericTree(G(e));

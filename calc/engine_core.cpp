@@ -212,7 +212,10 @@ struct FunctionEntry {
 
 // One engine function applied to its arguments, as a sequence when there are several.
 std::function<gen(const std::vector<gen>&)> direct(const giac::unary_function_ptr* const* op) {
-  return [op](const std::vector<gen>& a) { return (**op)(a.size() == 1 ? a[0] : seq(a), ctx()); };
+  return [op](const std::vector<gen>& a) {
+    if (a.size() == 1 && isSpecialFunction(**op)) return applySpecialFunction(**op, a[0]);
+    return (**op)(a.size() == 1 ? a[0] : seq(a), ctx());
+  };
 }
 
 FunctionEntry plain(const giac::unary_function_ptr* const* op, std::size_t minArgs = 1,

@@ -56,6 +56,19 @@ std::optional<std::string> notationName(const giac::unary_function_ptr& f);
 
 giac::gen evaluate(const giac::gen& g);
 
+// The numerical value of a constant expression, arguments first, with the
+// special functions evaluated by specialNumericValue.
+giac::gen numericValue(const giac::gen& g);
+
+// erf, erfc, Ei, Si, Ci, gamma, factorial and zeta: the engine's own
+// evaluation of them is unsafe or wrong for some numbers (engine_special.cpp).
+bool isSpecialFunction(const giac::unary_function_ptr& op);
+// op applied to arg as the notation's function: symbolic and exact real
+// arguments as the engine does, numbers through specialNumericValue.
+giac::gen applySpecialFunction(const giac::unary_function_ptr& op, const giac::gen& arg);
+// op of a float or complex float; NotSupported where no reliable value is known.
+giac::gen specialNumericValue(const giac::unary_function_ptr& op, const giac::gen& numericArg);
+
 // Runs an engine operation for at most the given time. Returns nothing when
 // the budget ran out or the engine failed; a user's Ctrl+C still throws
 // Interrupted.

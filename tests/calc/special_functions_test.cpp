@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Numerical values of erf, erfc, Ei, Si, Ci, gamma, factorial and zeta where
+// the engine alone hangs, crashes or gives wrong numbers: negative and huge
+// real arguments, complex arguments, poles, and the ones refused because no
+// reliable value is known. Reference values from an independent
+// multiprecision implementation.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "calc/failure.hpp"
+#include "test_support.hpp"
+
+namespace morvanta {
+namespace {
+
+using testing_support::close;
+using testing_support::numberAt;
+using testing_support::readText;
+
+struct ValueCase {
+  const char* text;
+  double value;
+};
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.text; }
+
+class SpecialFunctionValues : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(SpecialFunctionValues, MatchTheReference) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto v = numberAt(GetParam().text, {});
+  ASSERT_TRUE(v) << readText(GetParam().text);
+  EXPECT_TRUE(close(*v, GetParam().value, 1e-13)) << *v;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpecialFunctionValues,
+    testing::Values(
+        // Real arguments: negative ones, and far ones that used to hang.
+        ValueCase{"erfc(-2.0)", 1.9953222650189527}, ValueCase{"erfc(-30.0)", 2.0},
+        ValueCase{"erf(-1e300)", -1.0}, ValueCase{"erfc(44444444444444444.4)", 0.0},
+        ValueCase{"erf(10**20+0.5)", 1.0}, ValueCase{"Si(-1000.0)", -1.5702331219687712},
+        ValueCase{"Si(1e7)", 1.570796417521931}, ValueCase{"Si(4e16)", 1.5707963267948966},
+        ValueCase{"Ci(1e7)*10**7", 0.4205478839178127}, ValueCase{"re(Ci(-2.0))", 0.422980828774865},
+        ValueCase{"im(Ci(-1000.0))", 3.1415926535897932}, ValueCase{"Ei(-2.0)", -0.04890051070806112},
+        ValueCase{"Ei(100.0)", 2.7155527448538798e+41}, ValueCase{"Ei(-1e300)", 0.0},
+        ValueCase{"gamma(-3.5)", 0.27008820585226911}, ValueCase{"factorial(3.5)", 11.631728396567449},
+        ValueCase{"zeta(0.5)", -1.4603545088095868},
+        // Complex arguments, exact or not: the engine's rules for exact
+        // complex numbers gave gamma(2+3*I) = -0.08 + 0.09*I.
+        ValueCase{"re(gamma(2+3*I))", -0.082395272665611884}, ValueCase{"im(gamma(2+3*I))", 0.091774287435259315},
+        ValueCase{"re(gamma(I))", -0.15494982830181069}, ValueCase{"im(gamma(1.0*I))", -0.49801566811835604},
+        ValueCase{"log(Abs(gamma(0.5+100*I)))", -156.16069414628499},
+        ValueCase{"re(gamma(-2.5+7.5*I))*10**8", -2.8705143684547101},
+        ValueCase{"im(factorial(1+I))", 0.34306583981654536}, ValueCase{"im(zeta(2.5+3*I))", -0.099134926365933892},
+        ValueCase{"re(erf(-0.5+2*I))", -13.839985667741279}));
+
+struct TextCase {
+  const char* text;
+  const char* printed;
+};
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.text; }
+
+class SpecialFunctionTexts : public testing::TestWithParam<TextCase> {};
+
+TEST_P(SpecialFunctionTexts, PrintAsExpected) { EXPECT_EQ(readText(GetParam().text), GetParam().printed); }
+
+INSTANTIATE_TEST_SUITE_P(Table, SpecialFunctionTexts,
+                         testing::Values(
+                             // Exact arguments keep their exact forms.
+                             TextCase{"gamma(5)", "24"}, TextCase{"zeta(2)", "pi**2/6"},
+                             TextCase{"erf(10**20)", "erf(100000000000000000000)"},
+                             TextCase{"erf(x)", "erf(x)"},
+                             // Poles.
+                             TextCase{"gamma(-2.0)", "zoo"}, TextCase{"gamma(0)", "zoo"},
+                             TextCase{"zeta(1.0)", "zoo"}, TextCase{"Ei(0.0)", "-oo"},
+                             // Limits at infinity stay the engine's.
+                             TextCase{"erf(oo)", "1"}, TextCase{"Si(-oo)", "-pi/2"}));
+
+TEST(SpecialFunctions, RefuseWhereNoReliableValueIsKnown) {
+  for (const char* text : {"gamma(10**20*I)", "factorial(1e300*I)", "erf(30.0*I)", "erfc(10.0+1.0*I)",
+                           "zeta(1e300*I)", "zeta(I)", "zeta(2+3*I)", "Ei(50.0+50.0*I)", "factorial(10**7)"})
+    EXPECT_THROW(readText(text), NotSupported) << text;
+}
+
+}  // namespace
+}  // namespace morvanta
