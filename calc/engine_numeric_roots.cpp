@@ -112,7 +112,7 @@ std::optional<Fn> compile(const gen& g, const std::vector<gen>& xs) {
       {&giac::at_inv, [](const cd& z) { return cd(1) / z; }},
   };
   for (const auto& [fop, fn] : unary)
-    if (op == **fop) return Fn([u, fn](const Point& p) { return fn(u(p)); });
+    if (op == **fop) return Fn([u, f = fn](const Point& p) { return f(u(p)); });
   return std::nullopt;
 }
 

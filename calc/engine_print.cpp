@@ -96,7 +96,7 @@ bool isNegativeTerm(const gen& g) {
   if (g.type == giac::_CPLX) {
     const gen& re = *g._CPLXptr;
     const gen& im = *(g._CPLXptr + 1);
-    return giac::is_zero(re, ctx()) ? isNegativeNumber(im) : isNegativeNumber(re);
+    return giac::is_exactly_zero(re) ? isNegativeNumber(im) : isNegativeNumber(re);
   }
   return false;
 }
@@ -175,7 +175,7 @@ Text sum(const std::vector<gen>& allTerms) {
   // A zero term (a float zero the engine kept) adds nothing.
   std::vector<gen> terms;
   for (const auto& t : allTerms) {
-    bool zero = isNumeric(t) && giac::is_zero(t, ctx());
+    bool zero = isNumeric(t) && giac::is_exactly_zero(t);
     if (!zero && t.is_symb_of_sommet(giac::at_prod)) {
       std::string text = print(t).s;
       zero = text == "0" || text == "0.0" || text == "-0.0";
@@ -256,7 +256,7 @@ struct ProductParts {
         v = negate(v);
       }
       (inverse ? coefDen : coefNum) = (inverse ? coefDen : coefNum) * v;
-    } else if (f.type == giac::_CPLX && giac::is_zero(*f._CPLXptr, ctx()) && !inverse) {
+    } else if (f.type == giac::_CPLX && giac::is_exactly_zero(*f._CPLXptr) && !inverse) {
       // A purely imaginary coefficient: its size joins the coefficient, I the factors.
       collect(*(f._CPLXptr + 1), inverse);
       num.insert(num.begin(), gen(giac::identificateur("I")));
@@ -311,7 +311,7 @@ Text product(const gen& g) {
     }
   }
   // Zero times anything is zero, also a float zero.
-  if (giac::is_zero(coefNum, ctx())) return print(coefNum);
+  if (giac::is_exactly_zero(coefNum)) return print(coefNum);
   std::vector<std::string> numText;
   if (!giac::is_one(coefNum) || p.num.empty()) numText.push_back(wrapped(print(coefNum), kPower));
   for (const auto& f : p.num) numText.push_back(factorText(f));
@@ -345,15 +345,29 @@ Text power(const gen& base, const gen& e) {
   return {bs + "**" + wrapped(x, kPower), kPower};
 }
 
-// Real part first, then the imaginary part: -1 + 2*I.
+double floatMagnitude(const gen& g) {
+  if (g.type == giac::_REAL) return std::fabs(mpfr_get_d(g._REALptr->inf, MPFR_RNDN));
+  if (g.type == giac::_DOUBLE_) return std::fabs(g._DOUBLE_val);
+  return -1;
+}
+
+// Real part first, then the imaginary part: -1 + 2*I. A float part below the
+// working precision of the other one is rounding noise ((-8.0)**0.5 leaves a
+// real part of 6e-21) and is not written.
 Text complexNumber(const gen& g) {
   gen re = *g._CPLXptr, im = *(g._CPLXptr + 1);
+  const double reSize = floatMagnitude(re), imSize = floatMagnitude(im);
+  if (reSize >= 0 && imSize >= 0) {
+    if (reSize <= 1e-17 * imSize) re = gen(0);
+    if (imSize <= 1e-17 * reSize) return print(re);
+  }
   // The unit as a plain name, so that printing it does not come back here.
   static const gen unit{giac::identificateur("I")};
   auto imagPart = [&](const gen& c) {
-    return giac::is_one(c) ? unit : giac::symbolic(giac::at_prod, gen(giac::makevecteur(c, unit), giac::_SEQ__VECT));
+    const bool exactOne = c.type == giac::_INT_ && c.val == 1;  // a float 1.0 stays 1.0*I
+    return exactOne ? unit : giac::symbolic(giac::at_prod, gen(giac::makevecteur(c, unit), giac::_SEQ__VECT));
   };
-  if (giac::is_zero(re, ctx())) return print(imagPart(im));
+  if (giac::is_exactly_zero(re)) return print(imagPart(im));
   Text r = print(re);
   if (isNegativeNumber(im)) return {r.s + " - " + wrapped(print(imagPart(negate(im))), kProduct), kSum};
   return {r.s + " + " + wrapped(print(imagPart(im)), kProduct), kSum};
