@@ -60,10 +60,11 @@ sanitizer_tests() {
   fi
 }
 
-# libFuzzer over the reader and the printer's round trip, for a bounded time,
-# from the seed corpus. The random seed is fixed, so that a run repeats the
-# one before it as far as the time allows. A finding stops it, leaves the
-# input in build-fuzz/findings/ and fails the run.
+# libFuzzer over the reader and the printer's round trip, from the seed
+# corpus, for a fixed number of inputs with a fixed random seed: every run
+# tries the same inputs, so a run that passed here passes on any machine (the
+# time cap only guards a machine far slower than ours). A finding stops it,
+# leaves the input in build-fuzz/findings/ and fails the run.
 fuzz_reader() {
   local dir=build-fuzz
   sanitizer_environment
@@ -74,7 +75,7 @@ fuzz_reader() {
   mkdir -p "$dir/corpus" "$dir/findings"
   # New inputs go to the first folder; the checked-in seeds stay as they are.
   ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer "$dir/bin/reader_fuzzer" \
-    -seed=1 -max_total_time=60 -timeout=25 -rss_limit_mb=4096 -max_len=512 \
+    -seed=1 -runs=400000 -max_total_time=900 -timeout=25 -rss_limit_mb=4096 -max_len=512 \
     -dict=fuzz/notation.dict -artifact_prefix="$dir/findings/" -print_final_stats=1 \
     "$dir/corpus" fuzz/corpus
 }
