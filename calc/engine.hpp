@@ -90,6 +90,14 @@ SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector
 
 // --- process-wide guards ------------------------------------------------------
 
+// Takes Ctrl+C (SIGINT) on a thread of its own for the rest of the process:
+// during a calculation it interrupts the engine, otherwise it ends the
+// program as it would by default. Call it first in main(), before any thread
+// starts: every thread then inherits the blocked signal, and no library's
+// handler (the engine's PARI layer installs its own) ever takes it.
+// Without it, InterruptScope installs a handler for its lifetime.
+void takeInterruptsOnOwnThread();
+
 // While alive, SIGINT interrupts the running engine operation (which then
 // throws Interrupted) instead of ending the program.
 class InterruptScope {

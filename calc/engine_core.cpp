@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 #include <csignal>
+#include <cstdlib>
+#include <pthread.h>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -40,13 +42,15 @@ void onInterrupt(int) {
   interruptRequested = true;
   giac::ctrl_c = true;
 }
-int scopeDepth = 0;
+std::atomic<int> scopeDepth{0};
+// Whether SIGINT is blocked in every thread and taken by our own thread.
+std::atomic<bool> interruptThread{false};
 
 // Parts of the engine (its PARI layer) put SIGINT back to the default, which
-// would end the program on the next Ctrl+C: after every engine call, while a
-// calculation runs, our handler is put back.
+// would end the program on the next Ctrl+C: without the interrupt thread,
+// after every engine call while a calculation runs, our handler is put back.
 void keepInterruptHandler() {
-  if (scopeDepth > 0) std::signal(SIGINT, onInterrupt);
+  if (!interruptThread && scopeDepth > 0) std::signal(SIGINT, onInterrupt);
 }
 
 }  // namespace
@@ -465,17 +469,40 @@ using Handler = void (*)(int);
 Handler previousHandler = SIG_DFL;
 }  // namespace
 
+void takeInterruptsOnOwnThread() {
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  if (pthread_sigmask(SIG_BLOCK, &interrupt, nullptr) != 0) return;  // the handler stays the way
+  std::thread([interrupt] {
+    for (;;) {
+      int sig = 0;
+      if (sigwait(&interrupt, &sig) != 0) continue;
+      if (scopeDepth > 0) {
+        onInterrupt(sig);
+        continue;
+      }
+      // Outside a calculation Ctrl+C ends the program, by the signal as usual.
+      std::signal(SIGINT, SIG_DFL);
+      pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+      raise(SIGINT);
+      std::_Exit(128 + SIGINT);
+    }
+  }).detach();
+  interruptThread = true;
+}
+
 InterruptScope::InterruptScope() {
   if (scopeDepth++ == 0) {
     interruptRequested = false;
     giac::ctrl_c = giac::interrupted = false;
-    previousHandler = std::signal(SIGINT, onInterrupt);
+    if (!interruptThread) previousHandler = std::signal(SIGINT, onInterrupt);
   }
 }
 
 InterruptScope::~InterruptScope() {
   if (--scopeDepth == 0) {
-    std::signal(SIGINT, previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
+    if (!interruptThread) std::signal(SIGINT, previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
     interruptRequested = false;
     giac::ctrl_c = giac::interrupted = false;
   }

@@ -5,10 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/engine.hpp"
 #include "calc/session.hpp"
 #include "ui/batch.hpp"
 
 int main(int argc, char** argv) {
+  // Before any thread starts: Ctrl+C is taken by a thread of our own.
+  morvanta::engine::takeInterruptsOnOwnThread();
   // First of all, so that nothing but the report ever reaches standard output.
   morvanta::StandardStreams streams = morvanta::isolateStandardStreams();
   const std::vector<std::string_view> args(argv + 1, argv + argc);

@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <clocale>
 
+#include "calc/engine.hpp"
 #include "calc/session.hpp"
 #include "ui/form_font.hpp"
 #include "ui/gui.hpp"
 
 int main(int argc, char** argv) {
+  // Before any thread starts: Ctrl+C is taken by a thread of our own.
+  morvanta::engine::takeInterruptsOnOwnThread();
   // Before anything can write to the standard streams.
   const morvanta::StandardStreams streams = morvanta::isolateStandardStreams();
   morvanta::Session session(streams.report, streams.failures);
