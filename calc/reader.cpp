@@ -247,12 +247,24 @@ class Reader {
     while (true) {
       Token at = tok_;
       EngineValue a = sum();
+      if (args.empty()) checkFactorialSize(name, a);
       args.push_back(scalarExpr(a, at));
       if (tok_.kind != Tok::Comma) break;
       advance();
     }
     expect(Tok::RParen, "')'", name);
     return engine::call(name.text, args);
+  }
+
+  // factorial(n) and gamma(n + 1) of a plain integer n are computed exactly:
+  // refused before the engine starts when they would pass the digit bound.
+  void checkFactorialSize(const Token& name, const EngineValue& a) {
+    if ((name.text != "factorial" && name.text != "gamma") || !a.isInteger()) return;
+    const double n = a.integer().get_d();
+    if (n < 1000) return;
+    if (std::lgamma(n + 1) / std::log(10.0) > double(kMaxIntegerDigits))
+      throw LimitError("the result would have more than " + std::to_string(kMaxIntegerDigits) + " digits", text_,
+                       name.column);
   }
 
   static std::string unknownNameMessage(const std::string& n) {

@@ -82,8 +82,14 @@ INSTANTIATE_TEST_SUITE_P(Table, SpecialFunctionTexts,
 
 TEST(SpecialFunctions, RefuseWhereNoReliableValueIsKnown) {
   for (const char* text : {"gamma(10**20*I)", "factorial(1e300*I)", "erf(30.0*I)", "erfc(10.0+1.0*I)",
-                           "zeta(1e300*I)", "zeta(I)", "zeta(2+3*I)", "Ei(50.0+50.0*I)", "factorial(10**7)"})
+                           "zeta(1e300*I)", "zeta(I)", "zeta(2+3*I)", "Ei(50.0+50.0*I)"})
     EXPECT_THROW(readText(text), NotSupported) << text;
+}
+
+TEST(SpecialFunctions, ExactFactorialsStopAtTheDigitBound) {
+  EXPECT_EQ(readText("factorial(100000)").size(), 456574u);
+  EXPECT_THROW(readText("factorial(10**7)"), LimitError);
+  EXPECT_THROW(readText("gamma(10**7)"), LimitError);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ std::vector<BadInput> badInputs() {
       // Literals beyond every bound.
       {"float_literal_too_large", D, f("1e999"), "LimitError", 1, kDiffBanner, ""},
       {"integer_literal_too_long", D, f(repeat("9", 10001)), "LimitError", 10001, kDiffBanner, ""},
-      {"factorial_beyond_the_engine", D, f("factorial(10**9)"), "EngineError", 0, kDiffBanner, ""},
+      {"factorial_beyond_the_digit_bound", D, f("factorial(10**9)"), "LimitError", 1, kDiffBanner, ""},
       // Nesting.
       {"hundred_thousand_parentheses", D, f(deepParens), "LimitError", 10001, kDiffBanner, ""},
       {"parentheses_one_past_the_bound", D, f(repeat("(", 201) + "x" + repeat(")", 201)), "LimitError", 201,
