@@ -98,6 +98,20 @@ TEST(FailureReport, NamesTheKindAndPointsAtTheColumn) {
             "Failure (SubstitutionError): '=' is missing\n");
 }
 
+// A line break, an escape sequence or a C1 control typed into a field would
+// break the report's lines or drive the terminal: each is shown as one
+// visible character, and the caret stays under the failing one.
+TEST(FailureReport, ShowsControlCharactersAsVisibleSymbols) {
+  EXPECT_EQ(failureReport(ReadError("unexpected character '\n'", "x\n+1", 2)),
+            "Failure (ReadError): unexpected character '\u240a'\n"
+            "  in: x\u240a+1\n"
+            "       ^ column 2\n");
+  EXPECT_EQ(failureReport(ReadError("unexpected character '\x1b'", "a\x1b[2J\x7f\u009b", 2)),
+            "Failure (ReadError): unexpected character '\u241b'\n"
+            "  in: a\u241b[2J\u2421\ufffd\n"
+            "       ^ column 2\n");
+}
+
 TEST(FailureReport, ItsColumnCountsCharactersOfTheReadText) {
   try {
     read("x + \xC3\xA9");

@@ -166,14 +166,10 @@ std::vector<BadInput> badInputs() {
       {"zero_width_space", D, f("x\u200b+1"), "ReadError", 2, kDiffBanner, ""},
       {"caret_power", D, f("x^2"), "ReadError", 2, kDiffBanner, ""},
       // Control characters must not reach the terminal as they are.
-      {"nul_character", D, f(std::string("x\0+1", 4)), "ReadError", 2, kDiffBanner,
-       "the failure report writes the NUL character of the text as it is"},
-      {"escape_sequence", D, f("x\x1b[2J+1"), "ReadError", 2, kDiffBanner,
-       "the failure report writes the escape sequence of the text to the terminal"},
-      {"newline_in_text", D, f("x\n+1"), "ReadError", 2, kDiffBanner,
-       "a line break in the text breaks the failure report's lines and caret"},
-      {"carriage_return_in_text", D, f("x\r+1"), "ReadError", 2, kDiffBanner,
-       "a carriage return in the text overwrites the failure report's line"},
+      {"nul_character", D, f(std::string("x\0+1", 4)), "ReadError", 2, kDiffBanner, ""},
+      {"escape_sequence", D, f("x\x1b[2J+1"), "ReadError", 2, kDiffBanner, ""},
+      {"newline_in_text", D, f("x\n+1"), "ReadError", 2, kDiffBanner, ""},
+      {"carriage_return_in_text", D, f("x\r+1"), "ReadError", 2, kDiffBanner, ""},
       // The engine refuses.
       {"too_many_arguments", D, f("sin(x,y)"), "EngineError", 0, kDiffBanner, ""},
       {"number_as_variable", D, {{"EditBox1", "x"}, {"EditBox4", "2"}}, "EngineError", 0,
