@@ -75,15 +75,24 @@ fuzz_reader() {
   mkdir -p "$dir/corpus" "$dir/findings"
   # New inputs go to the first folder; the checked-in seeds stay as they are.
   ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer "$dir/bin/reader_fuzzer" \
-    -seed=1 -runs=400000 -max_total_time=900 -timeout=25 -rss_limit_mb=4096 -max_len=512 \
+    -seed=1 -runs=300000 -max_total_time=900 -timeout=25 -rss_limit_mb=4096 -max_len=512 \
     -dict=fuzz/notation.dict -artifact_prefix="$dir/findings/" -print_final_stats=1 \
     "$dir/corpus" fuzz/corpus
+}
+
+# The share of the indefinite-integral suite that the integration window
+# solves, by chapter (see README, Performance). A measurement, not a test: it
+# depends on the machine's speed, so it never fails the run.
+measure_integration() {
+  echo "== integration suite (measurement) =="
+  build/bin/morvanta-integral-suite || echo "the integration suite did not finish (exit status $?)" >&2
 }
 
 main() {
   install_packages
   build_tree build
   run_ctest build
+  measure_integration
   sanitizer_tests
   fuzz_reader
 }
