@@ -14,16 +14,12 @@ namespace morvanta::engine {
 namespace {
 
 using detail::ctx;
+using detail::dependsOn;
+using detail::seq;
 using detail::G;
 using detail::guarded;
 using detail::wrap;
 using giac::gen;
-
-gen seq(std::initializer_list<gen> v) {
-  giac::vecteur w;
-  for (const auto& x : v) w.push_back(x);
-  return gen(w, giac::_SEQ__VECT);
-}
 
 double magnitude(const gen& g) {
   if (g.type == giac::_REAL) return std::fabs(mpfr_get_d(g._REALptr->inf, MPFR_RNDN));

@@ -202,12 +202,6 @@ namespace {
 
 using giac::gen;
 
-gen seq(const std::vector<gen>& v) {
-  giac::vecteur w;
-  for (const auto& x : v) w.push_back(x);
-  return gen(w, giac::_SEQ__VECT);
-}
-
 struct FunctionEntry {
   const giac::unary_function_ptr* const* op;  // the engine function it names (for printing)
   std::size_t minArgs, maxArgs;

@@ -17,6 +17,8 @@ namespace morvanta::engine {
 namespace {
 
 using detail::ctx;
+using detail::dependsOn;
+using detail::seq;
 using detail::G;
 using detail::guarded;
 using detail::wrap;
@@ -24,21 +26,6 @@ using giac::gen;
 
 constexpr int kPoleSearchBudgetMs = 300;
 constexpr std::size_t kMaxPieces = 16;
-
-gen seq(std::initializer_list<gen> v) {
-  giac::vecteur w;
-  for (const auto& x : v) w.push_back(x);
-  return gen(w, giac::_SEQ__VECT);
-}
-
-bool dependsOn(const gen& g, const gen& x) {
-  if (g == x) return true;
-  if (g.type == giac::_SYMB) return dependsOn(g._SYMBptr->feuille, x);
-  if (g.type == giac::_VECT)
-    for (const auto& y : *g._VECTptr)
-      if (dependsOn(y, x)) return true;
-  return false;
-}
 
 // Expressions whose zeros in x are candidate poles of g.
 void poleFactors(const gen& g, const gen& x, std::vector<gen>& out) {

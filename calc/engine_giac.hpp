@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "calc/engine.hpp"
 #include "calc/failure.hpp"
@@ -46,6 +47,27 @@ giac::gen guarded(F&& f) {
   }
   checkResult(r);
   return r;
+}
+
+// Several engine values as one sequence: the engine's form of the arguments
+// of a function of several variables.
+template <class Values>
+giac::gen sequenceOf(const Values& values) {
+  giac::vecteur v;
+  for (const auto& x : values) v.push_back(x);
+  return giac::gen(v, giac::_SEQ__VECT);
+}
+inline giac::gen seq(std::initializer_list<giac::gen> v) { return sequenceOf(v); }
+inline giac::gen seq(const std::vector<giac::gen>& v) { return sequenceOf(v); }
+
+// Whether x occurs anywhere in g.
+inline bool dependsOn(const giac::gen& g, const giac::gen& x) {
+  if (g == x) return true;
+  if (g.type == giac::_SYMB) return dependsOn(g._SYMBptr->feuille, x);
+  if (g.type == giac::_VECT)
+    for (const auto& y : *g._VECTptr)
+      if (dependsOn(y, x)) return true;
+  return false;
 }
 
 // The user's name of an engine identifier created by symbol(), if it is one.

@@ -27,6 +27,8 @@ namespace morvanta::engine {
 namespace {
 
 using detail::ctx;
+using detail::dependsOn;
+using detail::seq;
 using detail::G;
 using detail::guarded;
 using detail::numericRoots;
@@ -38,12 +40,6 @@ using Gens = std::vector<gen>;
 constexpr int kEngineSolveBudgetMs = 1500;
 // Depth of nested isolation and elimination steps.
 constexpr int kMaxSolveDepth = 6;
-
-gen seq(std::initializer_list<gen> v) {
-  giac::vecteur w;
-  for (const auto& x : v) w.push_back(x);
-  return gen(w, giac::_SEQ__VECT);
-}
 
 gen list(const Gens& v) {
   giac::vecteur w;
@@ -83,15 +79,6 @@ gen difference(const gen& equation) {
     return sub(f[0], f[1]);
   }
   return equation;
-}
-
-bool dependsOn(const gen& g, const gen& x) {
-  if (g == x) return true;
-  if (g.type == giac::_SYMB) return dependsOn(g._SYMBptr->feuille, x);
-  if (g.type == giac::_VECT)
-    for (const auto& y : *g._VECTptr)
-      if (dependsOn(y, x)) return true;
-  return false;
 }
 
 bool hasOp(const gen& g, const giac::unary_function_ptr* const& op) {
