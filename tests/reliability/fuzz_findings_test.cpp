@@ -30,6 +30,12 @@ std::vector<Finding> findings() {
       // - like terms of a sum stay apart as read, and the printer's order of
       //   terms reads back grouped differently
       {"sum_with_repeated_terms", "-1-x-1-x", ""},
+      // - the engine's erfc of a float beyond about 1e5 never returned (its
+      //   series does not converge there), and its gamma of a large complex
+      //   number crashed
+      {"erfc_of_a_huge_float",
+       "x**(1/2)+x**(3/erfc(2--+44444444444444444.4)+x**(-1/2444444444444444444+)-x", ""},
+      {"special_functions_far_out", "erf(1e5)+Si(-4e16)*Ci(1e300)+gamma(1e20*I)", ""},
       // - an exact fraction inside an engine value prints as a/b, and the
       //   notation reads a/b of two integers as a floating-point division
       {"exact_fraction_in_a_function", "atanh(6)",
