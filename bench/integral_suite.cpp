@@ -8,7 +8,7 @@
 // 1e-7), both evaluated after reading them with the symbols bound to numbers. Prints the share by chapter,
 // the reasons of the misses and the times; it does not judge the share.
 //
-//   morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID]
+//   morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID[,ID...]]
 //                           [--verbose] [--limit SECONDS] [SUITE.jsonl]
 
 #include <algorithm>
@@ -361,7 +361,7 @@ double median(std::vector<double> v) {
 }
 
 int usage(std::ostream& err) {
-  err << "usage: morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID] [--verbose]\n"
+  err << "usage: morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID[,ID...]] [--verbose]\n"
          "                               [--limit SECONDS] [SUITE.jsonl]\n";
   return 2;
 }
@@ -411,9 +411,13 @@ int main(int argc, char** argv) {
     std::cerr << e.what() << "\n";
     return 2;
   }
+  // --id takes one id or a comma-separated list of them.
+  std::vector<std::string> ids = names(only);
   std::vector<Problem> chosen;
   for (const auto& p : suite)
-    if ((chapter.empty() || p.chapter == chapter) && (only.empty() || p.id == only)) chosen.push_back(p);
+    if ((chapter.empty() || p.chapter == chapter) &&
+        (ids.empty() || std::find(ids.begin(), ids.end(), p.id) != ids.end()))
+      chosen.push_back(p);
   if (sample > 0 && sample < chosen.size()) {
     std::vector<std::size_t> order(chosen.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -489,6 +489,25 @@ bool hasConstantBasePower(const gen& f, const gen& x) {
   return hasConstantBasePower(argOf(f), x);
 }
 
+// How many different bases f takes square roots or fractional powers of.
+int fractionalPowers(const gen& f) {
+  std::vector<gen> bases;
+  std::function<void(const gen&)> walk = [&](const gen& g) {
+    if (g.type == giac::_VECT) {
+      for (const auto& a : *g._VECTptr) walk(a);
+      return;
+    }
+    if (g.type != giac::_SYMB) return;
+    std::optional<gen> base;
+    if (g.is_symb_of_sommet(giac::at_sqrt)) base = argOf(g);
+    if (isPower(g) && exponentOf(g).type == giac::_FRAC) base = baseOf(g);
+    if (base && std::find(bases.begin(), bases.end(), *base) == bases.end()) bases.push_back(*base);
+    walk(argOf(g));
+  };
+  walk(f);
+  return int(bases.size());
+}
+
 // Whether f is a rational function of x: sums, products and integer powers
 // of x and of expressions free of x.
 bool isRational(const gen& f, const gen& x) {
@@ -607,7 +626,14 @@ gen logDerivative(const gen& E, const gen& x) {
   return giac::derive(E, x, ctx()) / E;
 }
 
+std::optional<std::pair<gen, bool>> inverseHyperbolicInLog(const gen& h);
+
 gen derivativeOf(const gen& h, const gen& x) {
+  if (auto ih = inverseHyperbolicInLog(h)) {
+    const gen& z = ih->first;
+    gen w = ih->second ? z * z + gen(1) : z * z - gen(1);
+    return giac::ratnormal(giac::derive(z, x, ctx()), ctx()) / giac::symbolic(giac::at_sqrt, w);
+  }
   if (h.is_symb_of_sommet(giac::at_ln)) return giac::ratnormal(logDerivative(argOf(h), x), ctx());
   return giac::ratnormal(giac::derive(h, x, ctx()), ctx());
 }
@@ -656,8 +682,37 @@ std::optional<gen> byParts(const gen& f, const gen& x, const Deadline& d, int de
   return std::nullopt;
 }
 
+// The radicand of sqrt(R), which the engine also keeps as R**(1/2).
+std::optional<gen> squareRootOf(const gen& g) {
+  if (g.is_symb_of_sommet(giac::at_sqrt)) return argOf(g);
+  if (isPower(g) && exponentOf(g) == giac::rdiv(gen(1), gen(2), ctx())) return baseOf(g);
+  return std::nullopt;
+}
+
+// The engine writes asinh(z) as log(z + sqrt(z**2 + 1)) and acosh(z) as
+// log(z + sqrt(z**2 - 1)): z, and whether it is the former.
+std::optional<std::pair<gen, bool>> inverseHyperbolicInLog(const gen& h) {
+  if (!h.is_symb_of_sommet(giac::at_ln) || !argOf(h).is_symb_of_sommet(giac::at_plus)) return std::nullopt;
+  auto terms = operands(argOf(h));
+  if (terms.size() != 2) return std::nullopt;
+  for (int i = 0; i < 2; ++i) {
+    auto radicand = squareRootOf(terms[i]);
+    if (!radicand) continue;
+    const gen& z = terms[1 - i];
+    try {
+      gen rest = giac::ratnormal(*radicand - z * z, ctx());
+      if (rest == gen(1)) return std::make_pair(z, true);
+      if (rest == gen(-1)) return std::make_pair(z, false);
+    } catch (const std::exception&) {
+      detail::rethrowIfInterrupted();
+    }
+  }
+  return std::nullopt;
+}
+
 // The inverse of a function that can serve as a new variable t = h(x).
 std::optional<gen> inverseOf(const gen& h, const gen& t) {
+  if (auto ih = inverseHyperbolicInLog(h)) return giac::symbolic(ih->second ? giac::at_sinh : giac::at_cosh, t);
   if (h.is_symb_of_sommet(giac::at_atan)) return giac::symbolic(giac::at_tan, t);
   if (h.is_symb_of_sommet(giac::at_acot)) return giac::symbolic(giac::at_cot, t);
   if (h.is_symb_of_sommet(giac::at_asin)) return giac::symbolic(giac::at_sin, t);
@@ -703,7 +758,8 @@ std::optional<gen> bySubstitution(const gen& f, const gen& x, const Deadline& d,
     gen t = standIn();
     auto outer = inverseOf(h, t);
     if (!outer) continue;
-    auto X = solveInner(argOf(h), *outer, x, d);
+    auto ih = inverseHyperbolicInLog(h);
+    auto X = solveInner(ih ? ih->first : argOf(h), *outer, x, d);
     if (!X) continue;
     auto g = within(d, 150, [&] {
       gen ft = giac::subst(f, h, t, false, ctx());
@@ -1009,6 +1065,102 @@ std::optional<gen> byDerivativeDividing(const gen& f, const gen& x, const Deadli
   return std::nullopt;
 }
 
+// --- by parts on a power of x ---------------------------------------------------
+
+// x**(-k) times v, k >= 2, with v exp(P(x)), erf(b*x) and the like: by
+// parts the power goes down, x**(1 - k)*v/(1 - k) minus the integral of
+// x**(1 - k)*v'/(1 - k). The engine answers exp(-b**2*x**2)/x**2 with
+// nothing, exp(-b**2*x**2) with erf.
+std::optional<gen> byPartsOnPower(const gen& f, const gen& x, const Deadline& d, int depth) {
+  for (int k = 2; k <= 6; ++k) {
+    if (d.over()) return std::nullopt;
+    auto v = within(d, 100, [&] { return giac::ratnormal(f * giac::pow(x, gen(k), ctx()), ctx()); });
+    if (!v) return std::nullopt;
+    auto atZero = within(d, 50, [&] { return evaluated(giac::subst(*v, x, gen(0), false, ctx())); });
+    if (!atZero) return std::nullopt;
+    auto z = complexValue(*atZero);
+    if (!z && atZero->type != giac::_SYMB && atZero->type != giac::_IDNT) continue;
+    if (z && (!finite(*z) || std::abs(*z) == 0)) continue;
+    gen u = giac::pow(x, gen(1 - k), ctx()) / gen(1 - k);
+    auto rest = within(d, 100, [&] { return giac::ratnormal(u * giac::derive(*v, x, ctx()), ctx()); });
+    if (!rest) return std::nullopt;
+    auto R = antiderivative(*rest, x, d, depth + 1);
+    if (!R) return std::nullopt;
+    return u * *v - *R;
+  }
+  return std::nullopt;
+}
+
+// --- logarithms of linear fractions ------------------------------------------
+
+// The linear expressions whose products and powers make up a logarithm's
+// argument; false when something else depends on x.
+bool linearFactors(const gen& A, const gen& x, std::vector<gen>& out) {
+  if (!dependsOn(A, x)) return true;
+  if (A.is_symb_of_sommet(giac::at_prod)) {
+    for (const auto& a : operands(A))
+      if (!linearFactors(a, x, out)) return false;
+    return true;
+  }
+  if (A.is_symb_of_sommet(giac::at_inv) || A.is_symb_of_sommet(giac::at_neg)) return linearFactors(argOf(A), x, out);
+  if (isPower(A)) return !dependsOn(exponentOf(A), x) && linearFactors(baseOf(A), x, out);
+  gen k = giac::ratnormal(giac::derive(A, x, ctx()), ctx());
+  if (dependsOn(k, x) || giac::is_zero(k)) return false;
+  for (const auto& L : out)
+    if (!dependsOn(giac::ratnormal(A / L, ctx()), x)) return true;  // the same up to a factor
+  out.push_back(A);
+  return true;
+}
+
+// An integrand rational in x and in logarithms of powers of two linear
+// expressions, log(w*((a + b*x)/(c + d*x))**n): with y = (a + b*x)/(c + d*x)
+// the logarithm becomes log(w*y**n), which goes by parts in y, and the rest
+// stays rational.
+std::optional<gen> byLinearFractionOfLog(const gen& f, const gen& x, const Deadline& d, int depth) {
+  std::vector<gen> logs;
+  collect(
+      f, x, [](const gen& g) { return g.is_symb_of_sommet(giac::at_ln); }, logs);
+  if (logs.empty()) return std::nullopt;
+  std::vector<gen> bases;
+  auto found = within(d, 100, [&] {
+    for (const auto& l : logs)
+      if (!linearFactors(argOf(l), x, bases)) return gen(0);
+    return gen(1);
+  });
+  if (!found || giac::is_zero(*found) || bases.size() != 2) return std::nullopt;
+  gen y = standIn();
+  gen L1 = bases[0], L2 = bases[1];
+  gen back = L1 / L2;
+  auto g = within(d, 200, [&] {
+    gen a1 = giac::derive(L1, x, ctx()), b1 = giac::subst(L1, x, gen(0), false, ctx());
+    gen a2 = giac::derive(L2, x, ctx()), b2 = giac::subst(L2, x, gen(0), false, ctx());
+    gen X = giac::ratnormal((y * b2 - b1) / (a1 - a2 * y), ctx());
+    gen h = rewrite(giac::subst(f, x, X, false, ctx()), [](const gen& n) -> std::optional<gen> {
+      if (n.is_symb_of_sommet(giac::at_ln)) {
+        // Powers with symbolic exponents first, so that their bases reduce to y.
+        gen A = rewrite(argOf(n), [](const gen& m) -> std::optional<gen> {
+          if (isPower(m) && exponentOf(m).type != giac::_INT_)
+            return giac::symbolic(giac::at_pow, seq({giac::ratnormal(baseOf(m), ctx()), exponentOf(m)}));
+          return std::nullopt;
+        });
+        return giac::symbolic(giac::at_ln, giac::ratnormal(A, ctx()));
+      }
+      return std::nullopt;
+    });
+    // Worth it only when every logarithm became one of c*y**k.
+    std::vector<gen> newLogs;
+    collect(
+        h, y, [](const gen& n) { return n.is_symb_of_sommet(giac::at_ln); }, newLogs);
+    for (const auto& l : newLogs)
+      if (dependsOn(giac::ratnormal(y * logDerivative(argOf(l), y), ctx()), y)) return giac::undef;
+    return giac::ratnormal(h * giac::derive(X, y, ctx()), ctx());
+  });
+  if (!g || dependsOn(*g, x)) return std::nullopt;
+  auto r = antiderivative(*g, y, d, depth + 1);
+  if (!r) return std::nullopt;
+  return within(d, 100, [&] { return giac::subst(*r, y, back, false, ctx()); });
+}
+
 // The engine on another form of the integrand.
 std::optional<gen> inForm(const gen& f, const gen& x, const Deadline& d,
                           const std::function<gen(const gen&)>& form, int ms) {
@@ -1036,7 +1188,7 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
     return ok;
   };
   // Stand-ins for constants, constant factors or roots: integrate, restore.
-  auto withStandIns = [&](int kind) -> std::optional<gen> {
+  auto withStandIns = [&](int kind, const Deadline& d, bool fewerRoots = false) -> std::optional<gen> {
     if (d.over()) return std::nullopt;
     StandIns s;
     // (The last two run engine calls of their own within the budget.)
@@ -1044,6 +1196,7 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
              : kind == 1 ? constantFactorsOut(f, x, s, d)
                          : splitQuadratics(f, x, s, d);
     if (!g || s.symbols.empty() || *g == f) return std::nullopt;
+    if (fewerRoots && fractionalPowers(*g) >= fractionalPowers(f)) return std::nullopt;
     auto r = antiderivative(*g, x, d, depth + 1);
     if (!r) return std::nullopt;
     return check(within(d, 100, [&] { return s.restore(*r); }));
@@ -1055,7 +1208,7 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
   // The engine turns b**(c*x) with a symbol b into a tangle of Abs(b) and
   // sign(b): with log(b) frozen it does not.
   if (depth == 0 && hasConstantBasePower(f, x)) {
-    if (auto r = withStandIns(0)) return r;
+    if (auto r = withStandIns(0, d)) return r;
   }
   bool trigonometric = hasTrig(f) || hasHyperbolic(f);
   int first = depth > 0 ? 200 : !parts.empty() || rational || trigonometric ? 350 : kFirstAttemptMs;
@@ -1069,6 +1222,15 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
     }
     if (auto r = check(expandedTermwise(f, x, d, depth))) return r;
   }
+  // Fractional powers of trigonometric and hyperbolic functions with
+  // constant factors, sqrt(b*cos(x))*sqrt(cos(x)): the engine spends its
+  // time on them, without the constants the roots often combine.
+  if (depth == 0 && (hasTrig(f) || hasHyperbolic(f)) && fractionalPowers(f) > 1) {
+    if (auto r = withStandIns(1, Deadline(d, 350), true)) return r;
+  }
+  if (depth <= 1 && hasOp(f, *giac::at_ln)) {
+    if (auto r = check(byLinearFractionOfLog(f, x, Deadline(d, depth == 0 ? 500 : 250), depth))) return r;
+  }
   // A polynomial in a logarithm or inverse function goes by parts before the
   // engine, which often spends the whole budget on such integrands.
   if (!parts.empty()) {
@@ -1080,6 +1242,9 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
   if (!parts.empty()) {
     if (auto r = check(bySubstitution(f, x, d, depth))) return r;
   }
+  if (depth <= 2 && !rational && containsAny(f, {&giac::at_exp, &giac::at_erf, &giac::at_erfc})) {
+    if (auto r = check(byPartsOnPower(f, x, d, depth))) return r;
+  }
   if (depth >= 2) return std::nullopt;
   if (auto r = check(byDerivativeDividing(f, x, d, depth))) return r;
   if (auto r = check(byLinearRatio(f, x, d, depth))) return r;
@@ -1090,7 +1255,7 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
     if (auto r = check(bySymmetry(f, x, true, d, depth))) return r;
   }
   if (rational) {
-    if (auto r = withStandIns(2)) return r;
+    if (auto r = withStandIns(2, d)) return r;
   }
 
   std::vector<std::function<gen(const gen&)>> forms;
@@ -1107,7 +1272,7 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
     if (auto r = check(inForm(f, x, d, form, 250))) return r;
 
   for (int kind = 0; kind < (rational ? 2 : 3); ++kind)
-    if (auto r = withStandIns(kind)) return r;
+    if (auto r = withStandIns(kind, d)) return r;
 
   auto expanded = within(d, 150, [&] { return giac::expand(f, ctx()); });
   if (expanded && size(*expanded) < 4000) {

@@ -111,7 +111,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"exponential_of_inverse_hyperbolic_tangent", "exp(3*atanh(a*x)/2)/x**5"},
         Case{"two_linear_radicals", "(2 - x)**(3/2)/((3*x + 2)**4*(5*x + 3)**(3/2))"},
         // y = c + d*x, then term by term.
-        Case{"symbolic_power_of_a_linear_base", "(a + b*x)**2*(c + d*x)**m"}),
+        Case{"symbolic_power_of_a_linear_base", "(a + b*x)**2*(c + d*x)**m"},
+        // asinh(a*x) arrives as log(a*x + sqrt((a*x)**2 + 1)): t = asinh(a*x)
+        // all the same, and its derivative 1/sqrt(...) for the parts.
+        Case{"cube_of_inverse_hyperbolic_sine", "x**4*asinh(a*x)**3"},
+        // y = (a + b*x)/(c + d*x): the logarithm becomes log(w*y**2).
+        Case{"square_of_logarithm_of_a_linear_fraction",
+             "(u + v*log(w*(a + b*x)**2/(c + d*x)**2))**2/(a*g + b*g*x)**5"},
+        // By parts on x**(-k): exp(-b**2*x**2)/x**2 has erf in its integral.
+        Case{"erfc_over_cube", "erfc(b*x)/x**3"},
+        Case{"gaussian_over_square", "exp(-b**2*x**2)/x**2"},
+        // sqrt(b*cos(L)) is a constant times sqrt(cos(L)): the roots combine.
+        Case{"roots_of_cosine_with_a_constant", "sqrt(b*cos(c + d*x))*(u + v*cos(c + d*x))*sqrt(cos(c + d*x))"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // The engine finds nothing in time, or only something that does not check:
