@@ -275,9 +275,8 @@ std::string modulusText(long double m) { return std::to_string(static_cast<int>(
 
 gen complexValue(Special f, const gen& z) {
   const Complex w(toLongDouble(*z._CPLXptr), toLongDouble(*(z._CPLXptr + 1)));
-  if (!std::isfinite(w.real()) || !std::isfinite(w.imag())) return giac::undef;
   const long double bound = checkedModulus(f);
-  if (std::abs(w) > bound)
+  if (!std::isfinite(w.real()) || !std::isfinite(w.imag()) || std::abs(w) > bound)
     throw NotSupported(std::string(name(f)) + " of a complex number is computed only up to modulus " +
                        modulusText(bound) + ", not at " + print(wrap(z)));
   if (f == Special::Gamma) return fromComplex(gammaComplex(w));
