@@ -31,7 +31,9 @@ double magnitude(const gen& g) {
 // Drops a real or imaginary part that is noise: below the working precision
 // relative to the other part.
 gen cleanComplex(const gen& g) {
+  if (g.type == giac::_REAL || g.type == giac::_DOUBLE_) return detail::floatNaNAsUndefined(g);
   if (g.type == giac::_CPLX) {
+    if (giac::is_undef(detail::floatNaNAsUndefined(g))) return giac::undef;
     gen re = *g._CPLXptr, im = *(g._CPLXptr + 1);
     double r = magnitude(re), i = magnitude(im);
     if (r >= 0 && i >= 0) {
@@ -104,7 +106,7 @@ gen numericTree(const gen& g) {
 
 bool containsSpecialFunction(const gen& g) {
   if (g.type == giac::_SYMB)
-    return detail::isSpecialFunction(g._SYMBptr->sommet) || containsSpecialFunction(g._SYMBptr->feuille);
+    return detail::evaluatesUnsafely(g._SYMBptr->sommet) || containsSpecialFunction(g._SYMBptr->feuille);
   if (g.type == giac::_VECT)
     for (const auto& x : *g._VECTptr)
       if (containsSpecialFunction(x)) return true;
@@ -126,7 +128,7 @@ giac::gen detail::numericValue(const giac::gen& g) { return numericTree(g); }
 Expr numeric(const Expr& e) {
   return wrap(guarded([&] {
     if (containsOp(G(e), *giac::at_LambertW) || containsSpecialFunction(G(e))) return cleanComplex(numericTree(G(e)));
-    gen r = giac::evalf(G(e), 1, ctx());
+    gen r = detail::floatNaNAsUndefined(giac::evalf(G(e), 1, ctx()));
     if (giac::is_undef(r) || r.type == giac::_SYMB) {
       gen b = numericTree(G(e));
       if (!giac::is_undef(b)) r = b;

@@ -305,7 +305,7 @@ Expr real(double d) {
   mpfr_set_d(m, d, MPFR_RNDN);
   gen g{giac::real_object(m)};
   mpfr_clear(m);
-  return wrap(g);
+  return wrap(floatNaNAsUndefined(g));
 }
 
 namespace {
@@ -428,7 +428,7 @@ Expr call(const std::string& name, const std::vector<Expr>& args) {
   }
   std::vector<gen> a;
   for (const auto& e : args) a.push_back(G(e));
-  return wrap(guarded([&] { return entry.apply(a); }));
+  return wrap(guarded([&] { return floatNaNAsUndefined(entry.apply(a)); }));
 }
 
 bool isSymbol(const Expr& e) { return userName(G(e)).has_value(); }

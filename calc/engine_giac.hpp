@@ -88,6 +88,12 @@ bool isSpecialFunction(const giac::unary_function_ptr& op);
 // op applied to arg as the notation's function: symbolic and exact real
 // arguments as the engine does, numbers through specialNumericValue.
 giac::gen applySpecialFunction(const giac::unary_function_ptr& op, const giac::gen& arg);
+// Whether the engine's own numerical evaluation of op may hang, crash or be
+// wrong, so that a whole expression holding it is evaluated argument first.
+bool evaluatesUnsafely(const giac::unary_function_ptr& op);
+// A float NaN as the engine's undefined value, a float infinity as its
+// infinity: the engine's rules for NaN floats drop them (NaN*x gave x).
+giac::gen floatNaNAsUndefined(const giac::gen& g);
 // op of a float or complex float; NotSupported where no reliable value is known.
 giac::gen specialNumericValue(const giac::unary_function_ptr& op, const giac::gen& numericArg);
 

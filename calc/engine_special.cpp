@@ -8,6 +8,11 @@
 // gamma of a complex number with a Stirling series, and the other functions
 // of a complex number are left to the engine only within the modulus where
 // its values were checked; beyond it the value is refused, not guessed.
+//
+// The inverse functions asin, acos, acosh and atanh of a real float outside
+// their real domain are here too: the engine gives nan for asin(2.0) while it
+// writes asin(2) as -I*log(2*I + I*sqrt(3)). Their float values follow the
+// same principal branches as those exact forms.
 
 #include <mpfr.h>
 
@@ -301,11 +306,70 @@ void checkFactorialSize(Special f, const gen& arg) {
                        std::to_string(kMaxIntegerDigits));
 }
 
+// --- inverse functions outside the real domain --------------------------------
+
+bool isInverseFunction(const giac::unary_function_ptr& op) {
+  return op == *giac::at_asin || op == *giac::at_acos || op == *giac::at_acosh || op == *giac::at_atanh;
+}
+
+gen ev(const gen& g) { return giac::evalf(g, 1, ctx()); }
+gen plus(const gen& a, const gen& b) { return giac::operator_plus(a, b, ctx()); }
+gen minus(const gen& a, const gen& b) { return giac::operator_minus(a, b, ctx()); }
+gen times(const gen& a, const gen& b) { return giac::operator_times(a, b, ctx()); }
+gen sqrtOf(const gen& g) { return ev((*giac::at_sqrt)(g, ctx())); }
+gen logOf(const gen& g) { return ev((*giac::at_ln)(g, ctx())); }
+
+// asin(x) = -I*log(I*x + sqrt(1 - x**2)) for x > 1; asin is odd, which
+// avoids the cancellation of that form for x < -1.
+gen asinOutside(const gen& x) {
+  if (giac::is_strictly_positive(-x, ctx())) return minus(gen(0), asinOutside(minus(gen(0), x)));
+  const gen i = giac::cst_i;
+  return ev(times(minus(gen(0), i), logOf(plus(times(i, x), sqrtOf(minus(gen(1), times(x, x)))))));
+}
+
+// The value of op at a real float x, or nothing when x is inside the domain
+// where the engine's own value is real and right.
+std::optional<gen> inverseOutside(const giac::unary_function_ptr& op, const gen& x) {
+  const long double v = toLongDouble(x);
+  if (std::isnan(v)) return std::nullopt;
+  if (op == *giac::at_asin && std::fabs(v) > 1) return asinOutside(x);
+  if (op == *giac::at_acos && std::fabs(v) > 1) return ev(minus(ev(giac::rdiv(giac::cst_pi, gen(2), ctx())), asinOutside(x)));
+  // acosh(x) = log(x + sqrt(x + 1)*sqrt(x - 1)) for x < 1
+  if (op == *giac::at_acosh && v < 1) return logOf(plus(x, times(sqrtOf(plus(x, gen(1))), sqrtOf(minus(x, gen(1))))));
+  // atanh(x) = log((1 + x)/(1 - x))/2 for |x| > 1
+  if (op == *giac::at_atanh && std::fabs(v) > 1)
+    return ev(giac::rdiv(logOf(ev(giac::rdiv(plus(gen(1), x), minus(gen(1), x), ctx()))), gen(2), ctx()));
+  return std::nullopt;
+}
+
 }  // namespace
 
-bool isSpecialFunction(const giac::unary_function_ptr& op) { return special(op).has_value(); }
+bool isSpecialFunction(const giac::unary_function_ptr& op) { return special(op).has_value() || isInverseFunction(op); }
+
+bool evaluatesUnsafely(const giac::unary_function_ptr& op) { return special(op).has_value(); }
+
+gen floatNaNAsUndefined(const gen& g) {
+  if (g.type == giac::_REAL && (mpfr_nan_p(g._REALptr->inf) || mpfr_inf_p(g._REALptr->inf))) {
+    if (mpfr_nan_p(g._REALptr->inf)) return giac::undef;
+    return mpfr_sgn(g._REALptr->inf) > 0 ? giac::plus_inf : giac::minus_inf;
+  }
+  if (g.type == giac::_DOUBLE_ && !std::isfinite(g._DOUBLE_val)) {
+    if (std::isnan(g._DOUBLE_val)) return giac::undef;
+    return g._DOUBLE_val > 0 ? giac::plus_inf : giac::minus_inf;
+  }
+  if (g.type == giac::_CPLX) {
+    const gen re = floatNaNAsUndefined(*g._CPLXptr), im = floatNaNAsUndefined(*(g._CPLXptr + 1));
+    if (giac::is_undef(re) || giac::is_undef(im)) return giac::undef;
+  }
+  return g;
+}
 
 gen specialNumericValue(const giac::unary_function_ptr& op, const gen& numericArg) {
+  if (isInverseFunction(op)) {
+    if (isFloat(numericArg))
+      if (auto v = inverseOutside(op, numericArg)) return *v;
+    return giac::evalf(op(numericArg, ctx()), 1, ctx());
+  }
   const Special f = *special(op);
   if (isFloat(numericArg)) return realValue(f, numericArg);
   if (numericArg.type == giac::_CPLX) return complexValue(f, numericArg);
@@ -313,6 +377,11 @@ gen specialNumericValue(const giac::unary_function_ptr& op, const gen& numericAr
 }
 
 gen applySpecialFunction(const giac::unary_function_ptr& op, const gen& arg) {
+  if (isInverseFunction(op)) {
+    if (isFloat(arg))
+      if (auto v = inverseOutside(op, arg)) return *v;
+    return op(arg, ctx());
+  }
   const Special f = *special(op);
   if (!isConstant(arg)) return op(arg, ctx());
   // A float argument, or an exact complex one (where the engine's exact

@@ -86,6 +86,32 @@ TEST(SpecialFunctions, RefuseWhereNoReliableValueIsKnown) {
     EXPECT_THROW(readText(text), NotSupported) << text;
 }
 
+// Outside their real domain the inverse functions of a float take the same
+// branch as the engine's exact forms of the same number (asin(2) is
+// -I*log(2*I + I*sqrt(3))); the engine alone gave nan for them.
+TEST(InverseFunctions, OfFloatsOutsideTheRealDomainMatchTheExactForms) {
+  for (const char* call : {"asin(2)", "asin(-3)", "acos(2)", "acos(-3)", "acosh(-2)", "atanh(2)",
+                           "atanh(-5)"}) {
+    std::string exact = call, floating = call;
+    floating.insert(floating.size() - 1, ".0");
+    for (const char* part : {"re", "im"}) {
+      const auto e = numberAt(std::string(part) + "(" + exact + ")", {});
+      const auto f = numberAt(std::string(part) + "(" + floating + ")", {});
+      ASSERT_TRUE(e && f) << part << " of " << call;
+      EXPECT_TRUE(close(*e, *f, 1e-13)) << part << " of " << floating << ": " << *f << " against " << *e;
+    }
+  }
+  // Between -1 and 1, acosh(x) = I*acos(x) (the engine's exact acosh(0) is -I*pi/2).
+  EXPECT_EQ(readText("acosh(0.5)"), "1.0471975511966*I");
+  EXPECT_EQ(readText("asin(2.0)*x"), "(1.5707963267949 - 1.31695789692482*I)*x");
+  EXPECT_EQ(readText("acosh(-1e300)"), "691.468675078774 + 3.14159265358979*I");
+}
+
+TEST(InverseFunctions, AFloatNaNStaysUndefinedInProducts) {
+  EXPECT_EQ(readText("asin(nan)*x"), "nan");
+  EXPECT_EQ(readText("x*(0.0*oo)"), "nan");
+}
+
 TEST(SpecialFunctions, ExactFactorialsStopAtTheDigitBound) {
   EXPECT_EQ(readText("factorial(100000)").size(), 456574u);
   EXPECT_THROW(readText("factorial(10**7)"), LimitError);
