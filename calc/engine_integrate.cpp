@@ -272,6 +272,28 @@ bool derivativeMatches(const gen& F, const gen& f, const gen& x, const Deadline&
     if (!got || !finite(*got)) return false;
     double scale = std::max({std::abs(*want), std::abs(*got), 1e-30});
     if (std::abs(*got - *want) > 1e-8 * scale) return false;
+    // Where the integrand is complex, the derivative's formula can agree
+    // with it while F itself jumps there from one branch to another
+    // (sqrt((1 + a*x)/(1 - a*x)) for a*x > 1): F's difference quotient must
+    // agree too.
+    if (std::abs(want->imag()) > 1e-9 * std::abs(*want)) {
+      auto xi = std::find(vars.begin(), vars.end(), x);
+      if (xi != vars.end()) {
+        std::size_t i = std::size_t(xi - vars.begin());
+        gen h = giac::rdiv(gen(1), giac::pow(gen(10), gen(12), ctx()), ctx());
+        auto quotient = within(d, 200, [&] {
+          giac::vecteur above = values, below = values;
+          above[i] = values[i] + h;
+          below[i] = values[i] - h;
+          gen P = principalForms(F);
+          gen q = (giac::subst(P, vars, above, false, ctx()) - giac::subst(P, vars, below, false, ctx())) /
+                  (gen(2) * h);
+          return giac::_evalf(seq({q, gen(40)}), ctx());
+        });
+        auto numeric = quotient ? complexValue(*quotient) : std::nullopt;
+        if (!numeric || std::abs(*numeric - *want) > 1e-7 * scale) return false;
+      }
+    }
     ++good;
   }
   return good == 4;
@@ -336,7 +358,8 @@ gen frozenConstants(const gen& f, const gen& x, StandIns& s) {
       // b**(x-dependent): exp(exponent*log(b)), with log(b) frozen.
       if (isPower(g)) {
         gen b = baseOf(g), e = exponentOf(g);
-        if (!dependsOn(b, x) && dependsOn(e, x)) {
+        // (Numbers stay: 4**x is exp(2*x*log(2)) to the engine.)
+        if (!dependsOn(b, x) && dependsOn(e, x) && !giac::lidnt(b).empty()) {
           gen t = standIn();
           s.symbols.push_back(t);
           s.meanings.push_back(giac::symbolic(giac::at_ln, b));
@@ -408,6 +431,116 @@ std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, c
     return std::nullopt;
   }
   return within(d, 100, [&] { return evaluated(g); });
+}
+
+std::optional<gen> squareRootOf(const gen& g);
+void collect(const gen& g, const gen& x, const std::function<bool(const gen&)>& want, std::vector<gen>& out);
+gen mergedPowers(const gen& g, const gen& t);
+
+// Whether g is constant in x: its values at three random points agree.
+bool numericallyConstant(const gen& g, const gen& x, const Deadline& d) {
+  giac::vecteur vars;
+  for (const auto& v : giac::lidnt(g))
+    if (detail::userName(v) || isStandIn(v)) vars.push_back(v);
+  if (std::find(vars.begin(), vars.end(), x) == vars.end()) return true;
+  std::mt19937 rng(1214);
+  std::uniform_int_distribution<int> pick(300, 1700);
+  // The other symbols keep their values; x takes three.
+  giac::vecteur values;
+  for (std::size_t k = 0; k < vars.size(); ++k) values.push_back(giac::rdiv(gen(pick(rng)), gen(1000), ctx()));
+  std::size_t xi = std::size_t(std::find(vars.begin(), vars.end(), x) - vars.begin());
+  std::optional<std::complex<double>> first;
+  for (int i = 0; i < 3; ++i) {
+    values[xi] = giac::rdiv(gen(pick(rng)), gen(1000), ctx());
+    auto v = within(d, 50, [&] {
+      return giac::_evalf(seq({giac::subst(principalForms(g), vars, values, false, ctx()), gen(30)}), ctx());
+    });
+    auto z = v ? complexValue(*v) : std::nullopt;
+    if (!z || !finite(*z) || std::abs(*z) < 1e-12) return false;
+    if (!first) first = z;
+    if (std::abs(*z - *first) > 1e-12 * std::abs(*first)) return false;
+  }
+  return true;
+}
+
+// Square roots of trigonometric and hyperbolic expressions that are squares,
+// or whose product with another one is: 1 - 1/cosh(x)**2 is tanh(x)**2,
+// (a + a*sin(L))*(c - c*sin(L)) is a*c*cos(L)**2. With W**2 = K*P, P**p is
+// W**(2*p) times a constant; with W**2 = K*P*Q, Q**q is W**(2*q)*P**(-q)
+// times a constant, and the integrand becomes rational in sin and cos.
+std::optional<gen> squareRoots(const gen& f, const gen& x, StandIns& s, const Deadline& d) {
+  struct Root {
+    gen node, base, exponent;
+  };
+  std::vector<Root> roots;
+  std::vector<gen> nodes;
+  collect(
+      f, x, [](const gen& g) { return squareRootOf(g) || (isPower(g) && exponentOf(g).type == giac::_FRAC); },
+      nodes);
+  for (const auto& n : nodes) {
+    gen half = giac::rdiv(gen(1), gen(2), ctx());
+    Root r{n, isPower(n) ? baseOf(n) : argOf(n), isPower(n) ? exponentOf(n) : half};
+    if (r.exponent.type == giac::_FRAC && r.exponent._FRACptr->den == gen(2)) roots.push_back(r);
+  }
+  if (roots.empty()) return std::nullopt;
+  // Candidates for W: the functions of the arguments f has.
+  std::vector<gen> ws;
+  std::vector<gen> fns;
+  collect(
+      f, x,
+      [](const gen& g) {
+        return g.is_symb_of_sommet(giac::at_sin) || g.is_symb_of_sommet(giac::at_cos) ||
+               g.is_symb_of_sommet(giac::at_tan) || g.is_symb_of_sommet(giac::at_sinh) ||
+               g.is_symb_of_sommet(giac::at_cosh) || g.is_symb_of_sommet(giac::at_tanh);
+      },
+      fns);
+  for (const auto& g : fns) {
+    bool hyperbolic = g.is_symb_of_sommet(giac::at_sinh) || g.is_symb_of_sommet(giac::at_cosh) ||
+                      g.is_symb_of_sommet(giac::at_tanh);
+    for (auto op : hyperbolic ? std::vector<const giac::unary_function_ptr*>{giac::at_sinh, giac::at_cosh, giac::at_tanh}
+                              : std::vector<const giac::unary_function_ptr*>{giac::at_sin, giac::at_cos, giac::at_tan}) {
+      gen w = giac::symbolic(*op, argOf(g));
+      if (std::find(ws.begin(), ws.end(), w) == ws.end()) ws.push_back(w);
+    }
+  }
+  if (ws.empty()) return std::nullopt;
+  auto replaceBy = [&](const Root& r, const gen& by) -> gen {
+    gen t = standIn();
+    s.symbols.push_back(t);
+    s.meanings.push_back(r.node / by);
+    return t * by;
+  };
+  giac::vecteur from, to;
+  auto done = [&](const Root& r) { return std::find(from.begin(), from.end(), r.node) != from.end(); };
+  for (const auto& r : roots) {
+    for (const auto& w : ws) {
+      if (d.over()) return std::nullopt;
+      if (!done(r) && numericallyConstant(r.base / (w * w), x, d)) {
+        from.push_back(r.node);
+        to.push_back(replaceBy(r, giac::pow(w, gen(2) * r.exponent, ctx())));
+      }
+    }
+  }
+  for (std::size_t i = 0; i < roots.size(); ++i)
+    for (std::size_t j = 0; j < roots.size(); ++j) {
+      const Root &P = roots[i], &Q = roots[j];
+      if (i == j || done(P) || done(Q) || P.base == Q.base) continue;
+      for (const auto& w : ws) {
+        if (d.over()) return std::nullopt;
+        if (!done(Q) && numericallyConstant(P.base * Q.base / (w * w), x, d)) {
+          from.push_back(Q.node);
+          to.push_back(replaceBy(Q, giac::pow(w, gen(2) * Q.exponent, ctx()) *
+                                        giac::symbolic(giac::at_pow, seq({P.base, -Q.exponent}))));
+        }
+      }
+    }
+  if (from.empty()) return std::nullopt;
+  return within(d, 100, [&] {
+    gen g = evaluated(giac::subst(f, from, to, false, ctx()));
+    // sqrt(P)*P**(-1/2) and the like cancel.
+    for (const auto& r : roots) g = evaluated(mergedPowers(g, r.base));
+    return g;
+  });
 }
 
 // A factor a + b*y + c*y**2 of the denominator, y = x**k, whose roots the
@@ -689,6 +822,17 @@ std::optional<gen> squareRootOf(const gen& g) {
   return std::nullopt;
 }
 
+// Radicands and bases of fractional powers in normal form: after x =
+// sin(t)/c, sqrt(d - c*d*sin(t)/c) becomes sqrt(d - d*sin(t)).
+gen normalRadicands(const gen& g) {
+  return rewrite(g, [](const gen& n) -> std::optional<gen> {
+    if (n.is_symb_of_sommet(giac::at_sqrt)) return giac::symbolic(giac::at_sqrt, giac::ratnormal(argOf(n), ctx()));
+    if (isPower(n) && exponentOf(n).type == giac::_FRAC)
+      return giac::symbolic(giac::at_pow, seq({giac::ratnormal(baseOf(n), ctx()), exponentOf(n)}));
+    return std::nullopt;
+  });
+}
+
 // The engine writes asinh(z) as log(z + sqrt(z**2 + 1)) and acosh(z) as
 // log(z + sqrt(z**2 - 1)): z, and whether it is the former.
 std::optional<std::pair<gen, bool>> inverseHyperbolicInLog(const gen& h) {
@@ -764,7 +908,7 @@ std::optional<gen> bySubstitution(const gen& f, const gen& x, const Deadline& d,
     auto g = within(d, 150, [&] {
       gen ft = giac::subst(f, h, t, false, ctx());
       ft = giac::subst(ft, x, *X, false, ctx());
-      return giac::ratnormal(ft * giac::derive(*X, t, ctx()), ctx());
+      return giac::ratnormal(normalRadicands(ft * giac::derive(*X, t, ctx())), ctx());
     });
     if (!g || dependsOn(*g, x)) continue;
     auto r = antiderivative(*g, t, d, depth + 1);
@@ -1161,6 +1305,177 @@ std::optional<gen> byLinearFractionOfLog(const gen& f, const gen& x, const Deadl
   return within(d, 100, [&] { return giac::subst(*r, y, back, false, ctx()); });
 }
 
+// --- substitutions t = L**m and t = exp(k*x) ----------------------------------------
+
+// The slope of L if L is linear in x.
+std::optional<gen> slope(const gen& L, const gen& x) {
+  if (!dependsOn(L, x)) return std::nullopt;
+  gen k = giac::ratnormal(giac::derive(L, x, ctx()), ctx());
+  if (dependsOn(k, x) || giac::is_zero(k)) return std::nullopt;
+  return k;
+}
+
+// Products with several powers of t, t**(1/n)*t**(-1/n - 1), as one power
+// t**(-1): the engine keeps powers with symbolic exponents apart.
+gen mergedPowers(const gen& g, const gen& t) {
+  return rewrite(g, [&](const gen& n) -> std::optional<gen> {
+    if (!n.is_symb_of_sommet(giac::at_prod)) return std::nullopt;
+    gen exponent(0), rest(1);
+    int merged = 0;
+    for (const auto& a : operands(n)) {
+      // a as t**e, through inverses, powers and square roots.
+      gen base = a, e(1);
+      while (base != t) {
+        if (base.is_symb_of_sommet(giac::at_inv)) {
+          e = -e;
+          base = argOf(base);
+        } else if (auto r = squareRootOf(base)) {
+          e = e * giac::rdiv(gen(1), gen(2), ctx());
+          base = *r;
+        } else if (isPower(base) && !dependsOn(exponentOf(base), t)) {
+          e = e * exponentOf(base);
+          base = baseOf(base);
+        } else {
+          break;
+        }
+      }
+      if (base == t) {
+        exponent = exponent + e;
+        ++merged;
+      } else {
+        rest = rest * a;
+      }
+    }
+    if (merged < 2) return std::nullopt;
+    gen e = giac::ratnormal(exponent, ctx());
+    if (e.type == giac::_INT_) return rest * giac::pow(t, e, ctx());
+    return rest * giac::symbolic(giac::at_pow, seq({t, e}));
+  });
+}
+
+// t = L**m for a linear L whose powers make up every occurrence of x:
+// 1/(x*(a + b/x**n)) in t = x**n, u**(a + b/(c + d*x)**2)/(c + d*x)**7 in
+// t = (c + d*x)**(-2), x**(n/4 - 1)*(...)/(a + c*x**n)**(3/2) in t = x**(n/4).
+std::optional<gen> byPowerSubstitution(const gen& f, const gen& x, const Deadline& d, int depth) {
+  std::vector<std::pair<gen, gen>> candidates;  // L, m
+  // Integer powers only in exponents (exp(b/(c + d*x)**2)): elsewhere they
+  // are rational functions' business.
+  std::vector<gen> inExponents;
+  collect(
+      f, x, [](const gen& g) { return g.is_symb_of_sommet(giac::at_exp) || isPower(g); }, inExponents);
+  auto inExponent = [&](const gen& node) {
+    for (const auto& e : inExponents) {
+      const gen& a = e.is_symb_of_sommet(giac::at_exp) ? argOf(e) : exponentOf(e);
+      if (dependsOn(a, node)) return true;
+    }
+    return false;
+  };
+  auto add = [&](const gen& L, const gen& m, const gen& node) {
+    if (dependsOn(m, x) || m == gen(1) || m == gen(-1) || giac::is_zero(m) || !slope(L, x)) return;
+    // Numeric roots of linear expressions are byLinearRatio's.
+    if (giac::lidnt(m).empty() && !(m.type == giac::_INT_ && inExponent(node))) return;
+    for (const auto& c : candidates)
+      if (c.first == L && c.second == m) return;
+    candidates.emplace_back(L, m);
+  };
+  std::vector<gen> nodes;
+  collect(
+      f, x, [](const gen& g) { return isPower(g) || g.is_symb_of_sommet(giac::at_sqrt); }, nodes);
+  for (const auto& g : nodes) {
+    if (g.is_symb_of_sommet(giac::at_sqrt)) {
+      add(argOf(g), giac::rdiv(gen(1), gen(2), ctx()), g);
+      continue;
+    }
+    gen e = exponentOf(g);
+    // x**(n/4 - 1) as x**(n/4): the constant part goes into the t**(...) of dx.
+    if (e.is_symb_of_sommet(giac::at_plus)) {
+      gen symbolic(0);
+      for (const auto& term : operands(e))
+        if (!giac::lidnt(term).empty()) symbolic = symbolic + term;
+      if (!giac::is_zero(symbolic)) add(baseOf(g), symbolic, g);
+    }
+    add(baseOf(g), e, g);
+    add(baseOf(g), -e, g);
+  }
+  int tried = 0;
+  for (const auto& [L, m] : candidates) {
+    if (d.over() || ++tried > 6) return std::nullopt;
+    gen t = standIn();
+    gen k = *slope(L, x);
+    auto g = within(d, 150, [&] {
+      gen L0 = giac::subst(L, x, gen(0), false, ctx());
+      gen root = giac::symbolic(giac::at_pow, seq({t, giac::ratnormal(gen(1) / m, ctx())}));
+      gen X = (root - L0) / k;
+      gen h = rewrite(f, [&](const gen& n) -> std::optional<gen> {
+        if (!n.is_symb_of_sommet(giac::at_sqrt) && !isPower(n)) return std::nullopt;
+        gen inner = n.is_symb_of_sommet(giac::at_sqrt) ? argOf(n) : baseOf(n);
+        gen r = n.is_symb_of_sommet(giac::at_sqrt) ? giac::rdiv(gen(1), gen(2), ctx()) : exponentOf(n);
+        std::optional<gen> e;  // the exponent of t
+        if (inner == L) e = r / m;
+        // A root of a power, sqrt(x**n) with x**n now t**k, taken apart:
+        // x**(n/2) for x > 0.
+        if (inner == t) e = r;
+        if (isPower(inner) && baseOf(inner) == t) e = r * exponentOf(inner);
+        if (!e) return std::nullopt;
+        gen q = giac::ratnormal(*e, ctx());
+        if (q.type == giac::_INT_) return giac::pow(t, q, ctx());
+        return giac::symbolic(giac::at_pow, seq({t, q}));
+      });
+      h = giac::subst(h, x, X, false, ctx());
+      gen dX = giac::symbolic(giac::at_pow, seq({t, giac::ratnormal(gen(1) / m - gen(1), ctx())})) / (k * m);
+      return evaluated(mergedPowers(evaluated(h * dX), t));
+    });
+    if (!g || dependsOn(*g, x) || hasSymbolicPower(*g, t)) continue;
+    auto r = antiderivative(*g, t, d, depth + 1);
+    if (!r) continue;
+    return within(d, 100, [&] { return giac::subst(*r, t, giac::symbolic(giac::at_pow, seq({L, m})), false, ctx()); });
+  }
+  return std::nullopt;
+}
+
+// t = exp(k*x) when every exponential of f is exp(c + q*k*x) with q
+// rational and x occurs nowhere else: 2**x/sqrt(a + b/4**x) in t = 2**x.
+std::optional<gen> byExponentialSubstitution(const gen& f, const gen& x, const Deadline& d, int depth) {
+  // exp(A), or b**A with a constant b: A*log(b).
+  auto exponent = [&](const gen& n) -> std::optional<gen> {
+    if (n.is_symb_of_sommet(giac::at_exp)) return argOf(n);
+    if (isPower(n) && !dependsOn(baseOf(n), x) && dependsOn(exponentOf(n), x))
+      return exponentOf(n) * giac::symbolic(giac::at_ln, baseOf(n));
+    return std::nullopt;
+  };
+  std::vector<gen> exps;
+  collect(
+      f, x, [&](const gen& g) { return exponent(g).has_value(); }, exps);
+  if (exps.empty()) return std::nullopt;
+  auto k = slope(*exponent(exps.front()), x);
+  if (!k) return std::nullopt;
+  gen t = standIn();
+  auto g = within(d, 150, [&] {
+    gen h = rewrite(f, [&](const gen& n) -> std::optional<gen> {
+      auto A = exponent(n);
+      if (!A || !dependsOn(n, x)) return std::nullopt;
+      auto kn = slope(*A, x);
+      if (!kn) return std::nullopt;
+      gen q = giac::ratnormal(*kn / *k, ctx());
+      // log(4)/log(2): a number the engine does not reduce by itself.
+      if (q.type != giac::_INT_ && q.type != giac::_FRAC && giac::lidnt(q).empty()) {
+        auto v = complexValue(giac::evalf(q, 1, ctx()));
+        if (v && v->imag() == 0) {
+          if (auto exact = smallFraction(v->real())) q = *exact;
+        }
+      }
+      if (q.type != giac::_INT_ && q.type != giac::_FRAC) return std::nullopt;
+      gen c = giac::ratnormal(giac::subst(*A, x, gen(0), false, ctx()), ctx());
+      return giac::symbolic(giac::at_exp, c) * giac::pow(t, q, ctx());
+    });
+    return evaluated(h / (*k * t));
+  });
+  if (!g || dependsOn(*g, x)) return std::nullopt;
+  auto r = antiderivative(*g, t, d, depth + 1);
+  if (!r) return std::nullopt;
+  return within(d, 100, [&] { return giac::subst(*r, t, giac::symbolic(giac::at_exp, *k * x), false, ctx()); });
+}
+
 // The engine on another form of the integrand.
 std::optional<gen> inForm(const gen& f, const gen& x, const Deadline& d,
                           const std::function<gen(const gen&)>& form, int ms) {
@@ -1194,7 +1509,8 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
     // (The last two run engine calls of their own within the budget.)
     auto g = kind == 0   ? within(d, 150, [&] { return frozenConstants(f, x, s); })
              : kind == 1 ? constantFactorsOut(f, x, s, d)
-                         : splitQuadratics(f, x, s, d);
+             : kind == 2 ? splitQuadratics(f, x, s, d)
+                         : squareRoots(f, x, s, d);
     if (!g || s.symbols.empty() || *g == f) return std::nullopt;
     if (fewerRoots && fractionalPowers(*g) >= fractionalPowers(f)) return std::nullopt;
     auto r = antiderivative(*g, x, d, depth + 1);
@@ -1213,6 +1529,7 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
   bool trigonometric = hasTrig(f) || hasHyperbolic(f);
   int first = depth > 0 ? 200 : !parts.empty() || rational || trigonometric ? 350 : kFirstAttemptMs;
   if (depth <= 1 && hasSymbolicPower(f, x)) {
+    if (auto r = check(byPowerSubstitution(f, x, Deadline(d, 300), depth))) return r;
     if (auto r = check(byLinearBase(f, x, d, depth))) return r;
     StandIns s;
     if (auto g = constantFactorsOut(f, x, s, d); g && !s.symbols.empty()) {
@@ -1225,8 +1542,11 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
   // Fractional powers of trigonometric and hyperbolic functions with
   // constant factors, sqrt(b*cos(x))*sqrt(cos(x)): the engine spends its
   // time on them, without the constants the roots often combine.
-  if (depth == 0 && (hasTrig(f) || hasHyperbolic(f)) && fractionalPowers(f) > 1) {
-    if (auto r = withStandIns(1, Deadline(d, 350), true)) return r;
+  if (depth <= 1 && (hasTrig(f) || hasHyperbolic(f)) && fractionalPowers(f) > 0) {
+    if (fractionalPowers(f) > 1 && depth == 0) {
+      if (auto r = withStandIns(1, Deadline(d, 350), true)) return r;
+    }
+    if (auto r = withStandIns(3, Deadline(d, 350), true)) return r;
   }
   if (depth <= 1 && hasOp(f, *giac::at_ln)) {
     if (auto r = check(byLinearFractionOfLog(f, x, Deadline(d, depth == 0 ? 500 : 250), depth))) return r;
@@ -1244,6 +1564,12 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
   }
   if (depth <= 2 && !rational && containsAny(f, {&giac::at_exp, &giac::at_erf, &giac::at_erfc})) {
     if (auto r = check(byPartsOnPower(f, x, d, depth))) return r;
+  }
+  if (depth <= 1 && !rational) {
+    if (auto r = check(byPowerSubstitution(f, x, d, depth))) return r;
+    if (hasOp(f, *giac::at_exp) || hasOp(f, *giac::at_pow)) {
+      if (auto r = check(byExponentialSubstitution(f, x, d, depth))) return r;
+    }
   }
   if (depth >= 2) return std::nullopt;
   if (auto r = check(byDerivativeDividing(f, x, d, depth))) return r;

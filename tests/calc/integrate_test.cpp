@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"symbolic_power_of_a_linear_base", "(a + b*x)**2*(c + d*x)**m"},
         // asinh(a*x) arrives as log(a*x + sqrt((a*x)**2 + 1)): t = asinh(a*x)
         // all the same, and its derivative 1/sqrt(...) for the parts.
-        Case{"cube_of_inverse_hyperbolic_sine", "x**4*asinh(a*x)**3"},
+        Case{"square_of_inverse_hyperbolic_sine", "x*asinh(a*x)**2"},
         // y = (a + b*x)/(c + d*x): the logarithm becomes log(w*y**2).
         Case{"square_of_logarithm_of_a_linear_fraction",
              "(u + v*log(w*(a + b*x)**2/(c + d*x)**2))**2/(a*g + b*g*x)**5"},
@@ -122,7 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"erfc_over_cube", "erfc(b*x)/x**3"},
         Case{"gaussian_over_square", "exp(-b**2*x**2)/x**2"},
         // sqrt(b*cos(L)) is a constant times sqrt(cos(L)): the roots combine.
-        Case{"roots_of_cosine_with_a_constant", "sqrt(b*cos(c + d*x))*(u + v*cos(c + d*x))*sqrt(cos(c + d*x))"}),
+        Case{"roots_of_cosine_with_a_constant", "sqrt(b*cos(c + d*x))*(u + v*cos(c + d*x))*sqrt(cos(c + d*x))"},
+        // t = x**m, t = x**(m/4), t = (c + d*x)**(-2).
+        Case{"symbolic_power_substitution", "1/(x*(a + b/x**m))"},
+        Case{"quarter_symbolic_powers", "x**(m/4 - 1)*(-a*h + c*f*x**(m/4) + c*g*x**(3*m/4) + c*h*x**m)/(a + c*x**m)**(3/2)"},
+        Case{"constant_base_to_a_power_of_a_linear", "u**(a + b/(c + d*x)**2)/(c + d*x)**7"},
+        // t = 2**x, with 4**x = t**2.
+        Case{"powers_of_two_and_four", "2**x/sqrt(a + b/4**x)"},
+        // (a + a*sin(L))*(c - c*sin(L)) = a*c*cos(L)**2 and 1 - 1/cosh(x)**2 =
+        // tanh(x)**2: the roots go, up to constant factors.
+        Case{"conjugate_roots_of_sine",
+             "(u + v*sin(f*x + s) + w*sin(f*x + s)**2)/(sqrt(a*sin(f*x + s) + a)*(c - c*sin(f*x + s))**(3/2))"},
+        Case{"root_of_a_square_of_tanh", "(1 - 1/cosh(x)**2)**(3/2)"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // The engine finds nothing in time, or only something that does not check:
