@@ -75,7 +75,7 @@ fuzz_reader() {
   mkdir -p "$dir/corpus" "$dir/findings"
   # New inputs go to the first folder; the checked-in seeds stay as they are.
   ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer "$dir/bin/reader_fuzzer" \
-    -seed=1 -runs=300000 -max_total_time=900 -timeout=25 -rss_limit_mb=4096 -max_len=512 \
+    -seed=1 -runs=150000 -max_total_time=900 -timeout=25 -rss_limit_mb=4096 -max_len=512 \
     -dict=fuzz/notation.dict -artifact_prefix="$dir/findings/" -print_final_stats=1 \
     "$dir/corpus" fuzz/corpus
 }

@@ -377,19 +377,40 @@ gen collectLikeTerms(const gen& g) {
 
 // Sums combine like terms as they are built; products and quotients are
 // evaluated, so that numeric factors combine (a/3/7 is a/21).
+namespace {
+
+// Runs a binary engine operation on the two values, kept from evaluating
+// unsafe functions of constants on their own (protectFromFloatEvaluation).
+template <class F>
+Expr binary(const Expr& a, const Expr& b, F&& op) {
+  return wrap(guarded([&] {
+    gen x = G(a), y = G(b);
+    protectFromFloatEvaluation(x, y);
+    return op(x, y);
+  }));
+}
+
+}  // namespace
+
 Expr add(const Expr& a, const Expr& b) {
-  return wrap(guarded([&] { return collectLikeTerms(giac::eval(giac::operator_plus(G(a), G(b), ctx()), 1, ctx())); }));
+  return binary(a, b, [](const gen& x, const gen& y) {
+    return collectLikeTerms(giac::eval(giac::operator_plus(x, y, ctx()), 1, ctx()));
+  });
 }
 Expr sub(const Expr& a, const Expr& b) {
-  return wrap(guarded([&] { return collectLikeTerms(giac::eval(giac::operator_minus(G(a), G(b), ctx()), 1, ctx())); }));
+  return binary(a, b, [](const gen& x, const gen& y) {
+    return collectLikeTerms(giac::eval(giac::operator_minus(x, y, ctx()), 1, ctx()));
+  });
 }
 Expr mul(const Expr& a, const Expr& b) {
-  return wrap(guarded([&] { return giac::eval(giac::operator_times(G(a), G(b), ctx()), 1, ctx()); }));
+  return binary(a, b, [](const gen& x, const gen& y) { return giac::eval(giac::operator_times(x, y, ctx()), 1, ctx()); });
 }
 Expr div(const Expr& a, const Expr& b) {
-  return wrap(guarded([&] { return giac::eval(giac::rdiv(G(a), G(b), ctx()), 1, ctx()); }));
+  return binary(a, b, [](const gen& x, const gen& y) { return giac::eval(giac::rdiv(x, y, ctx()), 1, ctx()); });
 }
-Expr pow(const Expr& a, const Expr& b) { return wrap(guarded([&] { return giac::pow(G(a), G(b), ctx()); })); }
+Expr pow(const Expr& a, const Expr& b) {
+  return binary(a, b, [](const gen& x, const gen& y) { return giac::pow(x, y, ctx()); });
+}
 Expr neg(const Expr& a) { return wrap(guarded([&] { return giac::eval(-G(a), 1, ctx()); })); }
 
 Expr equation(const Expr& left, const Expr& right) {
@@ -428,7 +449,11 @@ Expr call(const std::string& name, const std::vector<Expr>& args) {
   }
   std::vector<gen> a;
   for (const auto& e : args) a.push_back(G(e));
-  return wrap(guarded([&] { return floatNaNAsUndefined(entry.apply(a)); }));
+  return wrap(guarded([&] {
+    for (std::size_t i = 0; i < a.size(); ++i)
+      for (std::size_t j = i + 1; j < a.size(); ++j) protectFromFloatEvaluation(a[i], a[j]);
+    return floatNaNAsUndefined(entry.apply(a));
+  }));
 }
 
 bool isSymbol(const Expr& e) { return userName(G(e)).has_value(); }

@@ -91,6 +91,11 @@ giac::gen applySpecialFunction(const giac::unary_function_ptr& op, const giac::g
 // Whether the engine's own numerical evaluation of op may hang, crash or be
 // wrong, so that a whole expression holding it is evaluated argument first.
 bool evaluatesUnsafely(const giac::unary_function_ptr& op);
+// Arithmetic between a float and an expression makes the engine evaluate
+// the expression's functions of constants numerically in its own way (erf of
+// -345678945555 never returns): before such arithmetic, the unsafe ones among
+// them are given their values from specialNumericValue.
+void protectFromFloatEvaluation(giac::gen& a, giac::gen& b);
 // A float NaN as the engine's undefined value, a float infinity as its
 // infinity: the engine's rules for NaN floats drop them (NaN*x gave x).
 giac::gen floatNaNAsUndefined(const giac::gen& g);

@@ -348,6 +348,46 @@ bool isSpecialFunction(const giac::unary_function_ptr& op) { return special(op).
 
 bool evaluatesUnsafely(const giac::unary_function_ptr& op) { return special(op).has_value(); }
 
+namespace {
+
+bool isFloatNumber(const gen& g) {
+  return isFloat(g) || (g.type == giac::_CPLX && (isFloat(*g._CPLXptr) || isFloat(*(g._CPLXptr + 1))));
+}
+
+bool holdsUnsafeConstant(const gen& g) {
+  if (g.type == giac::_SYMB)
+    return (evaluatesUnsafely(g._SYMBptr->sommet) && isConstant(g._SYMBptr->feuille)) ||
+           holdsUnsafeConstant(g._SYMBptr->feuille);
+  if (g.type == giac::_VECT)
+    for (const auto& x : *g._VECTptr)
+      if (holdsUnsafeConstant(x)) return true;
+  return false;
+}
+
+// g with every special function of a constant replaced by its numerical
+// value from specialNumericValue; nothing else is evaluated.
+gen withUnsafeConstantsEvaluated(const gen& g) {
+  if (g.type == giac::_SYMB) {
+    const auto& op = g._SYMBptr->sommet;
+    if (evaluatesUnsafely(op) && isConstant(g._SYMBptr->feuille))
+      return specialNumericValue(op, numericValue(g._SYMBptr->feuille));
+    return giac::symbolic(op, withUnsafeConstantsEvaluated(g._SYMBptr->feuille));
+  }
+  if (g.type == giac::_VECT) {
+    giac::vecteur v;
+    for (const auto& x : *g._VECTptr) v.push_back(withUnsafeConstantsEvaluated(x));
+    return gen(v, g.subtype);
+  }
+  return g;
+}
+
+}  // namespace
+
+void protectFromFloatEvaluation(gen& a, gen& b) {
+  if (isFloatNumber(a) && holdsUnsafeConstant(b)) b = withUnsafeConstantsEvaluated(b);
+  if (isFloatNumber(b) && holdsUnsafeConstant(a)) a = withUnsafeConstantsEvaluated(a);
+}
+
 gen floatNaNAsUndefined(const gen& g) {
   if (g.type == giac::_REAL && (mpfr_nan_p(g._REALptr->inf) || mpfr_inf_p(g._REALptr->inf))) {
     if (mpfr_nan_p(g._REALptr->inf)) return giac::undef;

@@ -112,6 +112,23 @@ TEST(InverseFunctions, AFloatNaNStaysUndefinedInProducts) {
   EXPECT_EQ(readText("x*(0.0*oo)"), "nan");
 }
 
+// The engine's arithmetic with a float evaluates the other operand's
+// functions of constants in its own way, which never returned for erf of a
+// large negative integer; with x bound to a number, as in the numerical
+// phase, these stay quick and right.
+TEST(SpecialFunctions, OfExactConstantsMeetFloatsSafely) {
+  const auto start = std::chrono::steady_clock::now();
+  const SubstitutionBindings point{{"x", EngineValue(1.5)}};
+  for (const auto& [text, value] : std::vector<std::pair<std::string, double>>{
+           {"x*erfc(-345678945555)", 3.0}, {"x+erf(-10**12)", 0.5}, {"erf(10**12)**x", 1.0},
+           {"Max(x, Si(10**15))", 1.5707963267948966}, {"x/gamma(1/x+0.5)", 1.6168683195710761}}) {
+    const auto v = numberAt(text, point);
+    ASSERT_TRUE(v) << text;
+    EXPECT_TRUE(close(*v, value, 1e-13)) << text << ": " << *v;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
 TEST(SpecialFunctions, ExactFactorialsStopAtTheDigitBound) {
   EXPECT_EQ(readText("factorial(100000)").size(), 456574u);
   EXPECT_THROW(readText("factorial(10**7)"), LimitError);

@@ -36,6 +36,10 @@ std::vector<Finding> findings() {
       {"erfc_of_a_huge_float",
        "x**(1/2)+x**(3/erfc(2--+44444444444444444.4)+x**(-1/2444444444444444444+)-x", ""},
       {"special_functions_far_out", "erf(1e5)+Si(-4e16)*Ci(1e300)+gamma(1e20*I)", ""},
+      // - read back with x bound to a float, the engine's product of the float
+      //   and erfc of a large negative integer evaluated that erfc its own way
+      //   and never returned
+      {"float_times_erfc_of_a_large_integer", "x**(2/2)+x*erfc(123----+-345678945678+0)", ""},
       // - an exact fraction inside an engine value prints as a/b, and the
       //   notation reads a/b of two integers as a floating-point division
       {"exact_fraction_in_a_function", "atanh(6)",
