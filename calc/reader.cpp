@@ -382,8 +382,31 @@ class Reader {
     }
     double x = toDouble(a), y = toDouble(b);
     if (x == 0.0 && y < 0) throw ArithmeticError("zero raised to a negative power", text_, op.column);
-    if (x < 0 && std::isfinite(y) && y != std::floor(y)) return std::nullopt;
+    if (x < 0 && std::isfinite(y) && y != std::floor(y)) return negativeToFractionalPower(x, y, a, b, op);
     return EngineValue(checkedFloat(std::pow(x, y), a, b, op));
+  }
+
+  // The principal value of a negative float to a fractional power:
+  // |x|**y * (cos(pi*y) + I*sin(pi*y)). Computed here, so that its size is
+  // checked like any float's (the engine gave an exact 0 for
+  // (-8.0)**28629151.5); half turns give exact zero parts.
+  EngineValue negativeToFractionalPower(double x, double y, const EngineValue& a, const EngineValue& b,
+                                        const Token& op) {
+    const double size = checkedFloat(std::pow(-x, y), a, b, op);
+    double turns = std::fmod(y, 2.0);  // exact; the angle is pi*turns
+    if (turns < 0) turns += 2.0;
+    long double re, im;  // in long double, so that the parts round alike
+    if (turns == 0.5) {
+      re = 0, im = 1;
+    } else if (turns == 1.5) {
+      re = 0, im = -1;
+    } else {
+      const long double pi = 3.14159265358979323846264338327950288L;
+      re = std::cos(pi * turns), im = std::sin(pi * turns);
+    }
+    Expr value = engine::mul(engine::real(static_cast<double>(size * im)), *engine::constant("I"));
+    if (re != 0) value = engine::add(engine::real(static_cast<double>(size * re)), value);
+    return value;
   }
 
   // --- tokens and nesting -----------------------------------------------------

@@ -96,8 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"  x  +\t1 ", Kind::Expression, "x + 1"},
         ReadCase{"(x+a)**2", Kind::Expression, "(x + a)**2"}, ReadCase{"1/k**2", Kind::Expression, "1/k**2"},
         ReadCase{"x/3", Kind::Expression, "x/3"}, ReadCase{"exp(-x**2)", Kind::Expression, "exp(-x**2)"},
-        // A negative plain base with a fractional exponent is left to the engine.
+        // A negative plain base with a fractional exponent has a complex
+        // principal value; half turns have exact zero parts.
         ReadCase{"(-8.0)**0.5", Kind::Expression, "2.82842712474619*I"},
+        ReadCase{"(-8.0)**1.5", Kind::Expression, "-22.6274169979695*I"},
+        ReadCase{"(-1.0)**0.25", Kind::Expression, "0.707106781186548 + 0.707106781186548*I"},
+        ReadCase{"(-8.0)**(1/3)", Kind::Expression, "1.0 + 1.73205080756888*I"},
         ReadCase{"sqrt(4)", Kind::Expression, "2"}));
 
 // The power binds more tightly than a sign on its left and groups to the right.

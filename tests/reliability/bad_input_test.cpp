@@ -92,6 +92,8 @@ std::vector<BadInput> badInputs() {
       {"float_zero_to_minus_one", D, f("0.0**-1"), "ArithmeticError", 4, kDiffBanner, ""},
       {"float_overflow", D, f("1e308*10"), "ArithmeticError", 6, kDiffBanner, ""},
       {"float_power_overflow", D, f("10.0**400"), "ArithmeticError", 5, kDiffBanner, ""},
+      {"negative_float_to_a_huge_fractional_power", D, f("(-8.0)**28629151.5"), "ArithmeticError", 7, kDiffBanner,
+       ""},
       // Literals beyond every bound.
       {"float_literal_too_large", D, f("1e999"), "LimitError", 1, kDiffBanner, ""},
       {"integer_literal_too_long", D, f(repeat("9", 10001)), "LimitError", 10001, kDiffBanner, ""},
