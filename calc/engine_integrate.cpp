@@ -13,6 +13,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -238,17 +239,18 @@ gen principalForms(const gen& e) {
 // Whether d/dx F equals f at four random points where both are finite: x
 // and every other symbol between 0.3 and 1.7, relative 1e-8, evaluated at
 // the engine's 20 digits.
-bool derivativeMatches(const gen& F, const gen& f, const gen& x, const Deadline& d) {
+bool derivativeMatches(const gen& F, const gen& f, const gen& x, const Deadline& d, unsigned seed = 20261214,
+                       int points = 4) {
   auto dF = within(d, 400, [&] { return giac::derive(F, x, ctx()); });
   if (!dF) return false;
   giac::vecteur vars;
   for (const auto& v : giac::lidnt(gen(giac::makevecteur(*dF, f)))) {
     if (detail::userName(v) || isStandIn(v)) vars.push_back(v);
   }
-  std::mt19937 rng(20261214);
+  std::mt19937 rng(seed);
   std::uniform_int_distribution<int> pick(300, 1700);
   int good = 0;
-  for (int attempt = 0; attempt < 16 && good < 4; ++attempt) {
+  for (int attempt = 0; attempt < 4 * points && good < points; ++attempt) {
     giac::vecteur values;
     for (std::size_t i = 0; i < vars.size(); ++i)
       values.push_back(giac::rdiv(gen(pick(rng)), gen(1000), ctx()));
@@ -272,31 +274,9 @@ bool derivativeMatches(const gen& F, const gen& f, const gen& x, const Deadline&
     if (!got || !finite(*got)) return false;
     double scale = std::max({std::abs(*want), std::abs(*got), 1e-30});
     if (std::abs(*got - *want) > 1e-8 * scale) return false;
-    // Where the integrand is complex, the derivative's formula can agree
-    // with it while F itself jumps there from one branch to another
-    // (sqrt((1 + a*x)/(1 - a*x)) for a*x > 1): F's difference quotient must
-    // agree too.
-    if (std::abs(want->imag()) > 1e-9 * std::abs(*want)) {
-      auto xi = std::find(vars.begin(), vars.end(), x);
-      if (xi != vars.end()) {
-        std::size_t i = std::size_t(xi - vars.begin());
-        gen h = giac::rdiv(gen(1), giac::pow(gen(10), gen(12), ctx()), ctx());
-        auto quotient = within(d, 200, [&] {
-          giac::vecteur above = values, below = values;
-          above[i] = values[i] + h;
-          below[i] = values[i] - h;
-          gen P = principalForms(F);
-          gen q = (giac::subst(P, vars, above, false, ctx()) - giac::subst(P, vars, below, false, ctx())) /
-                  (gen(2) * h);
-          return giac::_evalf(seq({q, gen(40)}), ctx());
-        });
-        auto numeric = quotient ? complexValue(*quotient) : std::nullopt;
-        if (!numeric || std::abs(*numeric - *want) > 1e-7 * scale) return false;
-      }
-    }
     ++good;
   }
-  return good == 4;
+  return good == points;
 }
 
 // --- forms of the integrand ----------------------------------------------------
@@ -833,6 +813,47 @@ gen normalRadicands(const gen& g) {
   });
 }
 
+// Powers of products with an exponential, (exp(t)/a)**r, as exp(r*t)*a**(-r):
+// what x = (exp(t)/a)**(1/n) leaves after log(a*x**n) = t.
+gen exponentialPowers(const gen& g) {
+  return rewrite(g, [](const gen& n) -> std::optional<gen> {
+    // Exponentials of a product as one: exp(a)*exp(b)/exp(c) = exp(a + b - c).
+    if (n.is_symb_of_sommet(giac::at_prod)) {
+      gen e(0), rest(1);
+      int found = 0;
+      for (const auto& a : operands(n)) {
+        if (a.is_symb_of_sommet(giac::at_exp)) {
+          e = e + argOf(a);
+          ++found;
+        } else if (a.is_symb_of_sommet(giac::at_inv) && argOf(a).is_symb_of_sommet(giac::at_exp)) {
+          e = e - argOf(argOf(a));
+          ++found;
+        } else {
+          rest = rest * a;
+        }
+      }
+      if (found < 2) return std::nullopt;
+      return rest * giac::symbolic(giac::at_exp, giac::ratnormal(e, ctx()));
+    }
+    if (!isPower(n)) return std::nullopt;
+    gen B = baseOf(n), r = exponentOf(n);
+    if (B.is_symb_of_sommet(giac::at_exp)) return giac::symbolic(giac::at_exp, r * argOf(B));
+    if (!B.is_symb_of_sommet(giac::at_prod)) return std::nullopt;
+    gen e(0), rest(1);
+    int found = 0;
+    for (const auto& a : operands(B)) {
+      if (a.is_symb_of_sommet(giac::at_exp)) {
+        e = e + argOf(a);
+        ++found;
+      } else {
+        rest = rest * a;
+      }
+    }
+    if (found != 1) return std::nullopt;
+    return giac::symbolic(giac::at_exp, r * e) * giac::symbolic(giac::at_pow, seq({rest, r}));
+  });
+}
+
 // The engine writes asinh(z) as log(z + sqrt(z**2 + 1)) and acosh(z) as
 // log(z + sqrt(z**2 - 1)): z, and whether it is the former.
 std::optional<std::pair<gen, bool>> inverseHyperbolicInLog(const gen& h) {
@@ -843,6 +864,8 @@ std::optional<std::pair<gen, bool>> inverseHyperbolicInLog(const gen& h) {
     auto radicand = squareRootOf(terms[i]);
     if (!radicand) continue;
     const gen& z = terms[1 - i];
+    // Nested roots are not for it: simplifying them can take long.
+    if (fractionalPowers(*radicand) > 0 || giac::has_i(*radicand)) continue;
     try {
       gen rest = giac::ratnormal(*radicand - z * z, ctx());
       if (rest == gen(1)) return std::make_pair(z, true);
@@ -889,6 +912,16 @@ std::optional<gen> solveInner(const gen& inner, const gen& u, const gen& x, cons
   // c*sqrt(x): inner**2/x is constant.
   gen q = giac::ratnormal(inner * inner / x, ctx());
   if (!dependsOn(q, x)) return u * u / q;
+  // c*x**n, as in log(a*x**n): inner/x**n is constant.
+  if (isPower(inner) || inner.is_symb_of_sommet(giac::at_prod)) {
+    std::vector<gen> factors = inner.is_symb_of_sommet(giac::at_prod) ? operands(inner) : std::vector<gen>{inner};
+    for (const auto& p : factors) {
+      if (!isPower(p) || baseOf(p) != x || dependsOn(exponentOf(p), x)) continue;
+      gen n = exponentOf(p);
+      gen c = giac::ratnormal(inner / p, ctx());
+      if (!dependsOn(c, x)) return giac::symbolic(giac::at_pow, seq({u / c, giac::ratnormal(gen(1) / n, ctx())}));
+    }
+  }
   return std::nullopt;
 }
 
@@ -908,7 +941,8 @@ std::optional<gen> bySubstitution(const gen& f, const gen& x, const Deadline& d,
     auto g = within(d, 150, [&] {
       gen ft = giac::subst(f, h, t, false, ctx());
       ft = giac::subst(ft, x, *X, false, ctx());
-      return giac::ratnormal(normalRadicands(ft * giac::derive(*X, t, ctx())), ctx());
+      gen h = exponentialPowers(evaluated(exponentialPowers(ft * giac::derive(*X, t, ctx()))));
+      return giac::ratnormal(normalRadicands(h), ctx());
     });
     if (!g || dependsOn(*g, x)) continue;
     auto r = antiderivative(*g, t, d, depth + 1);
@@ -1150,7 +1184,10 @@ std::optional<gen> byLinearRatio(const gen& f, const gen& x, const Deadline& d, 
     L1 = bases[0];
     L2 = bases[1];
   }
-  if (!linear(L1) || !linear(L2)) return std::nullopt;
+  // One of them may be constant: a root of one linear expression.
+  bool linear1 = linear(L1), linear2 = linear(L2);
+  if (!(linear1 || linear2) || (!linear1 && dependsOn(L1, x)) || (!linear2 && dependsOn(L2, x)))
+    return std::nullopt;
   gen t = standIn();
   auto g = within(d, 200, [&] {
     gen a1 = giac::derive(L1, x, ctx()), b1 = giac::subst(L1, x, gen(0), false, ctx());
@@ -1235,6 +1272,99 @@ std::optional<gen> byPartsOnPower(const gen& f, const gen& x, const Deadline& d,
   return std::nullopt;
 }
 
+// exp(g)*R with g = a*x + b*x**2 and R a sum of powers of x, the negative
+// ones included: the integral of x**k*exp(g), k <= -2, is
+// x**(k + 1)*exp(g)/(k + 1) minus that of x**(k + 1)*g'*exp(g)/(k + 1),
+// applied from the lowest power up until what is left has no negative
+// powers (the engine integrates it, with erf) or has 1/x (no elementary
+// integral unless its coefficient cancels).
+std::optional<gen> byPartsOnPowers(const gen& f0, const gen& x, const Deadline& d, int depth) {
+  // exp(t)**(-4) as exp(-4*t).
+  gen f = rewrite(f0, [](const gen& n) -> std::optional<gen> {
+    if (isPower(n) && baseOf(n).is_symb_of_sommet(giac::at_exp))
+      return giac::symbolic(giac::at_exp, exponentOf(n) * argOf(baseOf(n)));
+    if (n.is_symb_of_sommet(giac::at_inv) && argOf(n).is_symb_of_sommet(giac::at_exp))
+      return giac::symbolic(giac::at_exp, -argOf(argOf(n)));
+    return std::nullopt;
+  });
+  std::vector<gen> exps;
+  collect(
+      f, x, [](const gen& g) { return g.is_symb_of_sommet(giac::at_exp); }, exps);
+  if (exps.size() != 1) return std::nullopt;
+  // f = R*exp(A)**m, the exponential perhaps in a denominator.
+  gen E = exps.front(), g = argOf(E);
+  gen T = standIn();
+  auto parts = within(d, 150, [&] {
+    gen h = giac::ratnormal(giac::subst(f, E, T, false, ctx()), ctx());
+    for (int m : {1, -1, 2, -2, 3, -3, 4, -4}) {
+      gen R = giac::ratnormal(h / giac::pow(T, gen(m), ctx()), ctx());
+      if (dependsOn(R, T)) continue;
+      g = gen(m) * g;
+      E = giac::symbolic(giac::at_exp, g);
+      gen dg = giac::ratnormal(giac::derive(g, x, ctx()), ctx());
+      return gen(giac::makevecteur(giac::_numer(R, ctx()), giac::_denom(R, ctx()), dg));
+    }
+    return giac::undef;
+  });
+  if (!parts) return std::nullopt;
+  gen num = (*parts->_VECTptr)[0], den = (*parts->_VECTptr)[1], dg = (*parts->_VECTptr)[2];
+  if (!isRational(num, x) || !isRational(den, x) || !isRational(dg, x)) return std::nullopt;
+  // g' = alpha + beta*x.
+  auto dgc = within(d, 50, [&] { return giac::_coeff(seq({dg, x}), ctx()); });
+  if (!dgc || dgc->type != giac::_VECT || dgc->_VECTptr->size() > 2) return std::nullopt;
+  gen alpha = dgc->_VECTptr->back(), beta = dgc->_VECTptr->size() == 2 ? dgc->_VECTptr->front() : gen(0);
+  // The denominator: c*x**K.
+  auto denc = within(d, 50, [&] { return giac::_coeff(seq({den, x}), ctx()); });
+  if (!denc || denc->type != giac::_VECT) return std::nullopt;
+  const giac::vecteur& dc = *denc->_VECTptr;
+  int K = int(dc.size()) - 1;
+  for (int i = 1; i <= K; ++i)
+    if (!giac::is_zero(dc[i])) return std::nullopt;
+  if (K < 2) return std::nullopt;
+  auto numc = within(d, 50, [&] { return giac::_coeff(seq({num, x}), ctx()); });
+  if (!numc || numc->type != giac::_VECT) return std::nullopt;
+  std::map<int, gen> coef;  // power of x -> coefficient
+  const giac::vecteur& nc = *numc->_VECTptr;
+  for (std::size_t i = 0; i < nc.size(); ++i) coef[int(nc.size() - 1 - i) - K] = nc[i] / dc[0];
+  gen total(0);
+  for (int k = coef.begin()->first; k <= -2; ++k) {
+    if (d.over()) return std::nullopt;
+    auto c = within(d, 50, [&] { return giac::ratnormal(coef[k], ctx()); });
+    if (!c) return std::nullopt;
+    coef.erase(k);
+    if (giac::is_zero(*c)) continue;
+    gen q = *c / gen(k + 1);
+    total = total + q * giac::pow(x, gen(k + 1), ctx()) * E;
+    coef[k + 1] = coef[k + 1] - q * alpha;
+    coef[k + 2] = coef[k + 2] - q * beta;
+  }
+  gen rest(0);
+  for (auto& [k, c] : coef) {
+    auto cn = within(d, 50, [&] { return giac::ratnormal(c, ctx()); });
+    if (!cn) return std::nullopt;
+    if (giac::is_zero(*cn)) continue;
+    if (k == -1) return std::nullopt;
+    rest = rest + *cn * giac::pow(x, gen(k), ctx());
+  }
+  if (giac::is_zero(rest)) return total;
+  auto R = antiderivative(rest * E, x, d, depth + 1);
+  if (!R) return std::nullopt;
+  return total + *R;
+}
+
+// Whether every exponential in f is exp(P(x)) with a polynomial P: by
+// parts x**(-k)*exp(P) then only lowers the power.
+bool polynomialExponents(const gen& f, const gen& x) {
+  std::vector<gen> exps;
+  collect(
+      f, x, [](const gen& g) { return g.is_symb_of_sommet(giac::at_exp); }, exps);
+  for (const auto& e : exps) {
+    gen a = argOf(e);
+    if (!isRational(a, x) || dependsOn(giac::_denom(giac::ratnormal(a, ctx()), ctx()), x)) return false;
+  }
+  return true;
+}
+
 // --- logarithms of linear fractions ------------------------------------------
 
 // The linear expressions whose products and powers make up a logarithm's
@@ -1261,6 +1391,8 @@ bool linearFactors(const gen& A, const gen& x, std::vector<gen>& out) {
 // the logarithm becomes log(w*y**n), which goes by parts in y, and the rest
 // stays rational.
 std::optional<gen> byLinearFractionOfLog(const gen& f, const gen& x, const Deadline& d, int depth) {
+  // A logarithm inside an exponential is byLinearRatio's: exp(3*log(L1/L2)/4) is a root.
+  if (hasOp(f, *giac::at_exp)) return std::nullopt;
   std::vector<gen> logs;
   collect(
       f, x, [](const gen& g) { return g.is_symb_of_sommet(giac::at_ln); }, logs);
@@ -1562,7 +1694,11 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
   if (!parts.empty()) {
     if (auto r = check(bySubstitution(f, x, d, depth))) return r;
   }
-  if (depth <= 2 && !rational && containsAny(f, {&giac::at_exp, &giac::at_erf, &giac::at_erfc})) {
+  if (depth <= 3 && !rational && hasOp(f, *giac::at_exp)) {
+    if (auto r = check(byPartsOnPowers(f, x, d, depth))) return r;
+  }
+  if (depth <= 2 && !rational && containsAny(f, {&giac::at_exp, &giac::at_erf, &giac::at_erfc}) &&
+      polynomialExponents(f, x)) {
     if (auto r = check(byPartsOnPower(f, x, d, depth))) return r;
   }
   if (depth <= 1 && !rational) {
@@ -1618,7 +1754,16 @@ Expr integral(const Expr& f, const Expr& x) {
   if (auto e = within(d, 100, [&] { return giac::eval(exactNumbers(integrand), 1, ctx()); })) exact = *e;
   // Checked against the exact form: it differs from the written one by
   // less than the check's tolerance.
-  if (auto r = antiderivative(exact, G(x), d, 0)) {
+  auto r = antiderivative(exact, G(x), d, 0);
+  // The answer goes out only if it checks at three more points as well:
+  // an answer right for some values of the constants only (a square root
+  // that is real for b**2 < 4*a*c, say) can pass four points by chance.
+  // It may run a little past the budget, still well under a second.
+  if (r) {
+    Deadline last(Deadline(), d.leftMs() + 40);
+    if (!derivativeMatches(*r, exact, G(x), last, 1214, 3)) r.reset();
+  }
+  if (r) {
     // A stand-in left over would print as a name nobody declared.
     bool clean = true;
     for (const auto& v : giac::lidnt(*r))

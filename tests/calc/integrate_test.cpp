@@ -133,7 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
         // tanh(x)**2: the roots go, up to constant factors.
         Case{"conjugate_roots_of_sine",
              "(u + v*sin(f*x + s) + w*sin(f*x + s)**2)/(sqrt(a*sin(f*x + s) + a)*(c - c*sin(f*x + s))**(3/2))"},
-        Case{"root_of_a_square_of_tanh", "(1 - 1/cosh(x)**2)**(3/2)"}),
+        Case{"root_of_a_square_of_tanh", "(1 - 1/cosh(x)**2)**(3/2)"},
+        // t = W(a/x), then s = sqrt(t), then the negative powers of s times
+        // exp(-4*s**2) by parts down to erf.
+        Case{"lambert_w_under_a_root", "x**3/sqrt(LambertW(a/x))"},
+        // t = log(a*x**m): x = (exp(t)/a)**(1/m) and its powers as one exponential.
+        Case{"power_of_a_logarithm_of_a_power", "1/(x**3*log(a*x**m)**(5/2))"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // The engine finds nothing in time, or only something that does not check:
