@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr bool kMismatchStopsTheRun = false;
+constexpr bool kMismatchStopsTheRun = true;
 
 // Field texts are always valid UTF-8: the batch program's JSON reader rejects
 // anything else and the windows hand over Unicode text.
@@ -49,10 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using morvanta::reliability::Tolerance;
   if (auto fault = morvanta::reliability::roundTripFault(text, Tolerance::SameMeaning)) {
     std::fprintf(stderr, "round-trip fault for the text \"%s\":\n%s\n", text.c_str(), fault->c_str());
-    // Known: the printer still has open round-trip faults beyond the ones
-    // the tolerance names; until they are fixed, a mismatch is reported here
-    // and does not stop the run. Crashes, sanitizer reports and exceptions
-    // that are not a Failure still do.
+    // A mismatch is a finding like a crash. Switch this off to survey many
+    // mismatches in one run instead of stopping at the first.
     if (kMismatchStopsTheRun) std::abort();
   }
   return 0;
