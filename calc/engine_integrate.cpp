@@ -39,6 +39,8 @@ constexpr int kFirstAttemptMs = 550;
 // Printed answers longer than this are a last resort: the reader takes at
 // most 10000 characters, and nobody reads them anyway.
 constexpr std::size_t kLongAnswer = 4000;
+// Candidate antiderivatives with more nodes than this are not even checked.
+constexpr long kMostNodes = 20000;
 
 gen seq(std::initializer_list<gen> v) {
   giac::vecteur w;
@@ -640,6 +642,23 @@ bool isRational(const gen& f, const gen& x) {
 
 std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d, int depth);
 
+// Whether g, written out, has at most `limit` nodes. The engine shares
+// subtrees: an answer that is small in memory can be astronomically long
+// written out, and printing or checking it would not end in time.
+bool fewNodes(const gen& g, long limit) {
+  long left = limit;
+  std::function<bool(const gen&)> walk = [&](const gen& n) {
+    if (--left < 0) return false;
+    if (n.type == giac::_SYMB) return walk(n._SYMBptr->feuille);
+    if (n.type == giac::_VECT) {
+      for (const auto& a : *n._VECTptr)
+        if (!walk(a)) return false;
+    }
+    return true;
+  };
+  return walk(g);
+}
+
 // The printed length of a value, for choosing the shortest equivalent form.
 std::size_t size(const gen& g) {
   try {
@@ -1060,6 +1079,99 @@ std::optional<gen> bySymmetry(const gen& f, const gen& x, bool hyperbolic, const
   auto r = antiderivative(*hn, t, d, depth + 1);
   if (!r) return std::nullopt;
   return within(d, 100, [&] { return giac::subst(*r, t, back, false, ctx()); });
+}
+
+// Powers of sin(L), cos(L) and tan(L), fractional ones included, with
+// t = tan(L): sin**p*cos**q = t**p*(1 + t**2)**(-(p + q)/2), dx = dt/(k*(1 + t**2)).
+// Back in x, t**r goes in as sin(L)**r*cos(L)**(-r), which keeps the
+// roots' branches as the integrand has them.
+std::optional<gen> byTangent(const gen& f, const gen& x, const Deadline& d, int depth) {
+  auto L = commonLinearArgument(f, x, false, d);
+  if (!L || fractionalPowers(f) == 0) return std::nullopt;
+  gen t = standIn();
+  gen k = giac::derive(*L, x, ctx());
+  gen w = gen(1) + t * t;
+  auto power = [](const gen& b, const gen& e) { return giac::symbolic(giac::at_pow, seq({b, e})); };
+  auto g = within(d, 150, [&] {
+    gen S = giac::symbolic(giac::at_sin, *L), C = giac::symbolic(giac::at_cos, *L),
+        T = giac::symbolic(giac::at_tan, *L);
+    // Powers of sin and cos one by one: sin**e = t**e*(1 + t**2)**(-e/2).
+    gen sigma = standIn(), gamma = standIn();
+    gen h = giac::subst(f, giac::makevecteur(S, C, T), giac::makevecteur(sigma, gamma, sigma / gamma), false, ctx());
+    // sin**a*cos**b, through products, quotients, powers and roots, as the
+    // exponents (a, b).
+    std::function<std::optional<std::pair<gen, gen>>(const gen&)> monomial =
+        [&](const gen& n) -> std::optional<std::pair<gen, gen>> {
+      if (n == sigma) return std::make_pair(gen(1), gen(0));
+      if (n == gamma) return std::make_pair(gen(0), gen(1));
+      std::optional<std::pair<gen, gen>> m;
+      gen e(1);
+      if (n.is_symb_of_sommet(giac::at_inv)) {
+        m = monomial(argOf(n));
+        e = gen(-1);
+      } else if (auto q = squareRootOf(n)) {
+        m = monomial(*q);
+        e = giac::rdiv(gen(1), gen(2), ctx());
+      } else if (isPower(n) && giac::lidnt(exponentOf(n)).empty()) {
+        m = monomial(baseOf(n));
+        e = exponentOf(n);
+      } else if (n.is_symb_of_sommet(giac::at_prod)) {
+        std::pair<gen, gen> sum(gen(0), gen(0));
+        for (const auto& a : operands(n)) {
+          auto ma = monomial(a);
+          if (!ma) return std::nullopt;
+          sum = std::make_pair(sum.first + ma->first, sum.second + ma->second);
+        }
+        return sum;
+      }
+      if (!m) return std::nullopt;
+      return std::make_pair(m->first * e, m->second * e);
+    };
+    std::function<gen(const gen&)> convert = [&](const gen& n) -> gen {
+      if (auto m = monomial(n)) {
+        gen a = giac::ratnormal(m->first, ctx()), b = giac::ratnormal(m->second, ctx());
+        return power(t, a) * power(w, giac::ratnormal(-(a + b) / gen(2), ctx()));
+      }
+      if (n.type == giac::_SYMB) return giac::symbolic(n._SYMBptr->sommet, convert(argOf(n)));
+      if (n.type == giac::_VECT) {
+        giac::vecteur v;
+        for (const auto& a : *n._VECTptr) v.push_back(convert(a));
+        return gen(v, n.subtype);
+      }
+      return n;
+    };
+    h = convert(h);
+    h = evaluated(h / (k * w));
+    h = evaluated(mergedPowers(mergedPowers(h, w), t));
+    return giac::ratnormal(h, ctx());
+  });
+  if (!g || dependsOn(*g, x)) return std::nullopt;
+  // Only roots of t and 1 + t**2 themselves: roots of other expressions in
+  // t (sqrt(1 - I*t)) are no better than they were in x.
+  std::vector<gen> roots;
+  collect(
+      *g, t, [](const gen& n) { return squareRootOf(n) || (isPower(n) && exponentOf(n).type == giac::_FRAC); },
+      roots);
+  for (const auto& n : roots) {
+    gen b = isPower(n) ? baseOf(n) : *squareRootOf(n);
+    if (b != t && giac::ratnormal(b - w, ctx()) != gen(0)) return std::nullopt;
+  }
+  auto r = antiderivative(*g, t, d, depth + 1);
+  // Logarithms and arctangents of roots of t do not keep their branches
+  // apart from t's when t goes back to sin(L)/cos(L): only powers do.
+  if (!r || containsAny(*r, {&giac::at_ln, &giac::at_atan})) return std::nullopt;
+  return within(d, 150, [&] {
+    gen S = giac::symbolic(giac::at_sin, *L), C = giac::symbolic(giac::at_cos, *L);
+    gen back = rewrite(*r, [&](const gen& n) -> std::optional<gen> {
+      if (isPower(n) && baseOf(n) == t) return power(S, exponentOf(n)) * power(C, -exponentOf(n));
+      if (auto q = squareRootOf(n); q && *q == t) {
+        gen half = giac::rdiv(gen(1), gen(2), ctx());
+        return power(S, half) * power(C, -half);
+      }
+      return std::nullopt;
+    });
+    return giac::subst(back, t, S / C, false, ctx());
+  });
 }
 
 // --- symbolic powers -------------------------------------------------------------
@@ -1626,7 +1738,7 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
   // An answer too long to read back is kept only until a shorter one is found.
   std::optional<gen> tooLong;
   auto check = [&](const std::optional<gen>& r) -> std::optional<gen> {
-    if (!r || d.over()) return std::nullopt;
+    if (!r || d.over() || !fewNodes(*r, kMostNodes)) return std::nullopt;
     auto ok = accepted(*r, f, x, d);
     if (ok && depth == 0 && size(*ok) > kLongAnswer) {
       if (!tooLong || size(*ok) < size(*tooLong)) tooLong = ok;
@@ -1679,6 +1791,16 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
       if (auto r = withStandIns(1, Deadline(d, 350), true)) return r;
     }
     if (auto r = withStandIns(3, Deadline(d, 350), true)) return r;
+    if (hasTrig(f)) {
+      // With the constant factors of the roots out first: sqrt(c*sin(L)) as K*sqrt(sin(L)).
+      Deadline part(d, 300);
+      StandIns s;
+      gen g = f;
+      if (auto h = constantFactorsOut(f, x, s, part)) g = *h;
+      if (auto r = byTangent(g, x, part, depth)) {
+        if (auto ok = check(within(d, 100, [&] { return s.restore(*r); }))) return ok;
+      }
+    }
   }
   if (depth <= 1 && hasOp(f, *giac::at_ln)) {
     if (auto r = check(byLinearFractionOfLog(f, x, Deadline(d, depth == 0 ? 500 : 250), depth))) return r;

@@ -138,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
         // exp(-4*s**2) by parts down to erf.
         Case{"lambert_w_under_a_root", "x**3/sqrt(LambertW(a/x))"},
         // t = log(a*x**m): x = (exp(t)/a)**(1/m) and its powers as one exponential.
-        Case{"power_of_a_logarithm_of_a_power", "1/(x**3*log(a*x**m)**(5/2))"}),
+        Case{"power_of_a_logarithm_of_a_power", "1/(x**3*log(a*x**m)**(5/2))"},
+        // t = tan(L) for sin(L)**(1/2)*cos(L)**(-5/2), constants of the roots out first.
+        Case{"roots_of_sine_over_cosine", "sqrt(c*sin(a + b*x))/(d*cos(a + b*x))**(5/2)"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // The engine finds nothing in time, or only something that does not check:
