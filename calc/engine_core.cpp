@@ -15,6 +15,7 @@
 #include <pthread.h>
 #include <functional>
 #include <map>
+#include <set>
 #include <ostream>
 #include <streambuf>
 
@@ -188,6 +189,30 @@ std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac
     return std::nullopt;
   }
   if (failed || r.type == giac::_STRNG) return std::nullopt;
+  return r;
+}
+
+std::optional<giac::gen> untilBudget(int milliseconds, const std::function<giac::gen()>& f) {
+  Watchdog& dog = Watchdog::instance();
+  const unsigned generation = dog.arm(milliseconds);
+  auto finish = [&] {
+    const bool expired = dog.disarm(generation);
+    keepInterruptHandler();
+    if (interruptRequested.exchange(false)) {
+      giac::ctrl_c = giac::interrupted = false;
+      throw Interrupted();
+    }
+    if (expired) giac::ctrl_c = giac::interrupted = false;
+    return expired;
+  };
+  giac::gen r;
+  try {
+    r = f();
+  } catch (...) {
+    if (finish()) return std::nullopt;
+    throw;
+  }
+  if (finish()) return std::nullopt;
   return r;
 }
 
@@ -449,10 +474,20 @@ Expr call(const std::string& name, const std::vector<Expr>& args) {
   }
   std::vector<gen> a;
   for (const auto& e : args) a.push_back(G(e));
+  // These functions make the engine analyse the sign of a symbolic argument,
+  // which for some (arg(-2.0 - x - 226**767)) takes without bound.
+  static const std::set<std::string> signAnalysing{"arg", "sign", "Abs", "re", "im", "conjugate",
+                                                   "floor", "ceiling", "Min", "Max"};
+  const bool bounded = signAnalysing.count(name) != 0;
   return wrap(guarded([&] {
     for (std::size_t i = 0; i < a.size(); ++i)
       for (std::size_t j = i + 1; j < a.size(); ++j) protectFromFloatEvaluation(a[i], a[j]);
-    return floatNaNAsUndefined(entry.apply(a));
+    if (!bounded) return floatNaNAsUndefined(entry.apply(a));
+    auto r = untilBudget(kFunctionBudgetMs, [&] { return entry.apply(a); });
+    if (!r)
+      throw NotSupported(name + " of this argument did not finish within " + std::to_string(kFunctionBudgetMs / 1000) +
+                         " s: the engine's analysis of its sign is too costly");
+    return floatNaNAsUndefined(*r);
   }));
 }
 

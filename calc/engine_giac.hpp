@@ -106,5 +106,11 @@ giac::gen specialNumericValue(const giac::unary_function_ptr& op, const giac::ge
 // the budget ran out or the engine failed; a user's Ctrl+C still throws
 // Interrupted.
 std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac::gen()>& f);
+// The same, but the engine's failures still throw: nothing only when the
+// budget ran out.
+std::optional<giac::gen> untilBudget(int milliseconds, const std::function<giac::gen()>& f);
+
+// The time a single function of field text may take in the engine.
+inline constexpr int kFunctionBudgetMs = 5000;
 
 }  // namespace morvanta::engine::detail

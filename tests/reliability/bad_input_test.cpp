@@ -92,6 +92,9 @@ std::vector<BadInput> badInputs() {
       {"float_zero_to_minus_one", D, f("0.0**-1"), "ArithmeticError", 4, kDiffBanner, ""},
       {"float_overflow", D, f("1e308*10"), "ArithmeticError", 6, kDiffBanner, ""},
       {"float_power_overflow", D, f("10.0**400"), "ArithmeticError", 5, kDiffBanner, ""},
+      // The engine's sign analysis of a symbolic argument, without bound for
+      // this one: stopped after the function's time budget.
+      {"sign_analysis_beyond_the_budget", D, f("arg(-2.0-x-226**767)"), "NotSupported", 0, kDiffBanner, ""},
       {"negative_float_to_a_huge_fractional_power", D, f("(-8.0)**28629151.5"), "ArithmeticError", 7, kDiffBanner,
        ""},
       // Literals beyond every bound.
