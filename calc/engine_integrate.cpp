@@ -1174,6 +1174,174 @@ std::optional<gen> byTangent(const gen& f, const gen& x, const Deadline& d, int 
   });
 }
 
+std::optional<gen> slope(const gen& L, const gen& x);
+
+// Sums of fractional powers of one cosh(L), sinh(L), cos(L) or sin(L), times
+// 1 or x, none elementary alone but the sum: cosh**(3/2) - cosh**(-1/2)/3 is
+// the derivative of (2/3)*sinh*cosh**(1/2). With S the companion function,
+// d/dx(S*C**p) = L'*(alpha*(p + 1)*C**(p + 1) + beta*p*C**(p - 1)), so the
+// coefficients k_p of G = sum k_p*S*C**p follow from the highest power of
+// the integrand down, and the lowest must then agree. With a factor x,
+// by parts: x*G minus the integral of G.
+std::optional<gen> byReductionFormula(const gen& f, const gen& x, const Deadline& d, int depth) {
+  std::vector<gen> fns;
+  collect(
+      f, x,
+      [](const gen& g) {
+        return g.is_symb_of_sommet(giac::at_cosh) || g.is_symb_of_sommet(giac::at_sinh) ||
+               g.is_symb_of_sommet(giac::at_cos) || g.is_symb_of_sommet(giac::at_sin) ||
+               g.is_symb_of_sommet(giac::at_tan) || g.is_symb_of_sommet(giac::at_tanh);
+      },
+      fns);
+  if (fns.size() != 1 || fns[0].is_symb_of_sommet(giac::at_tan) || fns[0].is_symb_of_sommet(giac::at_tanh))
+    return std::nullopt;
+  const gen C = fns[0], L = argOf(C);
+  auto k = slope(L, x);
+  if (!k) return std::nullopt;
+  gen S, alpha(1), beta(1);
+  if (C.is_symb_of_sommet(giac::at_cosh)) {
+    S = giac::symbolic(giac::at_sinh, L);
+    beta = gen(-1);
+  } else if (C.is_symb_of_sommet(giac::at_sinh)) {
+    S = giac::symbolic(giac::at_cosh, L);
+  } else if (C.is_symb_of_sommet(giac::at_cos)) {
+    S = giac::symbolic(giac::at_sin, L);
+    beta = gen(-1);
+  } else {
+    S = giac::symbolic(giac::at_cos, L);
+    alpha = gen(-1);
+  }
+  // C**e through products, quotients, powers and roots, as Y**e.
+  gen Y = standIn();
+  std::function<std::optional<gen>(const gen&)> exponent = [&](const gen& n) -> std::optional<gen> {
+    if (n == C) return gen(1);
+    if (n.is_symb_of_sommet(giac::at_inv)) {
+      auto e = exponent(argOf(n));
+      return e ? std::optional<gen>(-*e) : std::nullopt;
+    }
+    if (auto q = squareRootOf(n)) {
+      auto e = exponent(*q);
+      return e ? std::optional<gen>(*e / gen(2)) : std::nullopt;
+    }
+    if (isPower(n) && giac::lidnt(exponentOf(n)).empty()) {
+      auto e = exponent(baseOf(n));
+      return e ? std::optional<gen>(*e * exponentOf(n)) : std::nullopt;
+    }
+    return std::nullopt;
+  };
+  std::function<gen(const gen&)> convert = [&](const gen& n) -> gen {
+    if (auto e = exponent(n)) return giac::symbolic(giac::at_pow, seq({Y, giac::ratnormal(*e, ctx())}));
+    if (n.type == giac::_SYMB) return giac::symbolic(n._SYMBptr->sommet, convert(argOf(n)));
+    if (n.type == giac::_VECT) {
+      giac::vecteur v;
+      for (const auto& a : *n._VECTptr) v.push_back(convert(a));
+      return gen(v, n.subtype);
+    }
+    return n;
+  };
+  auto expanded = within(d, 150, [&] { return giac::expand(convert(f), ctx()); });
+  if (!expanded || dependsOn(*expanded, C)) return std::nullopt;
+  std::vector<gen> terms = expanded->is_symb_of_sommet(giac::at_plus) ? operands(*expanded) : std::vector<gen>{*expanded};
+  // exponent -> coefficients of 1 and of x
+  std::vector<std::pair<gen, std::pair<gen, gen>>> coefs;
+  for (const auto& term : terms) {
+    gen e(0), rest(1);
+    // The factors, through nested products and negations.
+    std::vector<gen> factors;
+    std::function<void(const gen&)> flatten = [&](const gen& n) {
+      if (n.is_symb_of_sommet(giac::at_prod)) {
+        for (const auto& a : operands(n)) flatten(a);
+      } else if (n.is_symb_of_sommet(giac::at_neg)) {
+        factors.push_back(gen(-1));
+        flatten(argOf(n));
+      } else if (n.is_symb_of_sommet(giac::at_inv) && argOf(n).is_symb_of_sommet(giac::at_prod)) {
+        for (const auto& a : operands(argOf(n))) flatten(giac::symbolic(giac::at_inv, a));
+      } else {
+        factors.push_back(n);
+      }
+    };
+    flatten(term);
+    for (const auto& a : factors) {
+      // a as Y**s, through inverses, roots and powers.
+      gen b = a, s(1);
+      while (b != Y) {
+        if (b.is_symb_of_sommet(giac::at_inv)) {
+          s = -s;
+          b = argOf(b);
+        } else if (auto r = squareRootOf(b)) {
+          s = s * giac::rdiv(gen(1), gen(2), ctx());
+          b = *r;
+        } else if (isPower(b) && giac::lidnt(exponentOf(b)).empty()) {
+          s = s * exponentOf(b);
+          b = baseOf(b);
+        } else {
+          break;
+        }
+      }
+      if (b == Y) {
+        e = e + s;
+      } else {
+        rest = rest * a;
+      }
+    }
+    if (dependsOn(rest, Y)) return std::nullopt;
+    e = giac::ratnormal(e, ctx());
+    if (e.type != giac::_FRAC) return std::nullopt;
+    auto parts = within(d, 50, [&] {
+      gen c1 = giac::ratnormal(giac::derive(rest, x, ctx()), ctx());
+      gen c0 = giac::ratnormal(giac::subst(rest, x, gen(0), false, ctx()), ctx());
+      return gen(giac::makevecteur(c0, c1));
+    });
+    if (!parts) return std::nullopt;
+    gen c0 = (*parts->_VECTptr)[0], c1 = (*parts->_VECTptr)[1];
+    if (dependsOn(c1, x)) return std::nullopt;
+    bool merged = false;
+    for (auto& c : coefs)
+      if (giac::is_zero(giac::ratnormal(c.first - e, ctx()))) {
+        c.second.first = c.second.first + c0;
+        c.second.second = c.second.second + c1;
+        merged = true;
+      }
+    if (!merged) coefs.push_back({e, {c0, c1}});
+  }
+  if (coefs.size() < 2) return std::nullopt;
+  auto value = [](const gen& q) { return double(q._FRACptr->num.val) / double(q._FRACptr->den.val); };
+  for (const auto& c : coefs)
+    if (c.first._FRACptr->num.type != giac::_INT_ || c.first._FRACptr->den.type != giac::_INT_) return std::nullopt;
+  std::sort(coefs.begin(), coefs.end(), [&](const auto& a, const auto& b) { return value(a.first) > value(b.first); });
+  double top = value(coefs.front().first), bottom = value(coefs.back().first);
+  double steps = (top - bottom) / 2;
+  if (steps != std::floor(steps) || steps > 8) return std::nullopt;
+  // G for one set of coefficients, or nothing if the lowest power disagrees.
+  auto solve = [&](bool ofX) -> std::optional<gen> {
+    auto a = [&](const gen& q) -> gen {
+      for (const auto& c : coefs)
+        if (giac::is_zero(giac::ratnormal(c.first - q, ctx()))) return ofX ? c.second.second : c.second.first;
+      return gen(0);
+    };
+    std::map<int, gen> kp;  // index i: p = top - 1 - 2*i
+    gen E = coefs.front().first;
+    gen G(0);
+    gen above(0);  // k at q + 1
+    for (int i = 0; i < int(steps); ++i) {
+      gen q = E - gen(2 * i);
+      gen kq = giac::ratnormal((a(q) / *k - beta * (q + gen(1)) * above) / (alpha * q), ctx());
+      G = G + kq * S * giac::symbolic(giac::at_pow, seq({C, giac::ratnormal(q - gen(1), ctx())}));
+      above = kq;
+    }
+    gen q = coefs.back().first;
+    gen residue = giac::ratnormal(a(q) / *k - beta * (q + gen(1)) * above, ctx());
+    if (!giac::is_zero(residue)) return std::nullopt;
+    return G;
+  };
+  auto G0 = solve(false), G1 = solve(true);
+  if (!G0 || !G1) return std::nullopt;
+  if (giac::is_zero(*G1)) return G0;
+  auto R = antiderivative(*G1, x, d, depth + 1);
+  if (!R) return std::nullopt;
+  return *G0 + x * *G1 - *R;
+}
+
 // --- symbolic powers -------------------------------------------------------------
 
 // Whether f holds a power of an expression in x with a symbolic exponent,
@@ -1787,6 +1955,7 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
   // constant factors, sqrt(b*cos(x))*sqrt(cos(x)): the engine spends its
   // time on them, without the constants the roots often combine.
   if (depth <= 1 && (hasTrig(f) || hasHyperbolic(f)) && fractionalPowers(f) > 0) {
+    if (auto r = check(byReductionFormula(f, x, d, depth))) return r;
     if (fractionalPowers(f) > 1 && depth == 0) {
       if (auto r = withStandIns(1, Deadline(d, 350), true)) return r;
     }

@@ -140,7 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
         // t = log(a*x**m): x = (exp(t)/a)**(1/m) and its powers as one exponential.
         Case{"power_of_a_logarithm_of_a_power", "1/(x**3*log(a*x**m)**(5/2))"},
         // t = tan(L) for sin(L)**(1/2)*cos(L)**(-5/2), constants of the roots out first.
-        Case{"roots_of_sine_over_cosine", "sqrt(c*sin(a + b*x))/(d*cos(a + b*x))**(5/2)"}),
+        Case{"roots_of_sine_over_cosine", "sqrt(c*sin(a + b*x))/(d*cos(a + b*x))**(5/2)"},
+        // Neither term is elementary, the sum is: x*G minus the integral of G,
+        // G = 2*sinh(x)*cosh(x)**(5/2)/5 - ... from the reduction formula.
+        Case{"sum_of_roots_of_cosh_times_x", "3*x*sqrt(cosh(x))/5 + x/cosh(x)**(7/2)"},
+        Case{"sum_of_roots_of_sine", "3*sqrt(sin(a + b*x))/5 + 1/sin(a + b*x)**(7/2)"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // The engine finds nothing in time, or only something that does not check:
