@@ -1146,20 +1146,29 @@ std::optional<gen> byTangent(const gen& f, const gen& x, const Deadline& d, int 
     return giac::ratnormal(h, ctx());
   });
   if (!g || dependsOn(*g, x)) return std::nullopt;
-  // Only roots of t and 1 + t**2 themselves: roots of other expressions in
-  // t (sqrt(1 - I*t)) are no better than they were in x.
+  // No roots of complex expressions in t (sqrt(1 - I*t)): they are no
+  // better than they were in x.
   std::vector<gen> roots;
   collect(
       *g, t, [](const gen& n) { return squareRootOf(n) || (isPower(n) && exponentOf(n).type == giac::_FRAC); },
       roots);
   for (const auto& n : roots) {
     gen b = isPower(n) ? baseOf(n) : *squareRootOf(n);
-    if (b != t && giac::ratnormal(b - w, ctx()) != gen(0)) return std::nullopt;
+    if (giac::has_i(b)) return std::nullopt;
   }
   auto r = antiderivative(*g, t, d, depth + 1);
   // Logarithms and arctangents of roots of t do not keep their branches
   // apart from t's when t goes back to sin(L)/cos(L): only powers do.
-  if (!r || containsAny(*r, {&giac::at_ln, &giac::at_atan})) return std::nullopt;
+  if (!r) return std::nullopt;
+  std::vector<gen> rootsOfT;
+  collect(
+      *r, t,
+      [&](const gen& n) {
+        auto q = squareRootOf(n);
+        return (q && *q == t) || (isPower(n) && baseOf(n) == t && exponentOf(n).type == giac::_FRAC);
+      },
+      rootsOfT);
+  if (!rootsOfT.empty() && containsAny(*r, {&giac::at_ln, &giac::at_atan})) return std::nullopt;
   return within(d, 150, [&] {
     gen S = giac::symbolic(giac::at_sin, *L), C = giac::symbolic(giac::at_cos, *L);
     gen back = rewrite(*r, [&](const gen& n) -> std::optional<gen> {
