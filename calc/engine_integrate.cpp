@@ -1774,6 +1774,21 @@ gen mergedPowers(const gen& g, const gen& t) {
   });
 }
 
+// Whether some root in g has a root under it: x**2 = t where x also
+// occurs alone leaves sqrt(2*t - sqrt(t) + 3), worse than before.
+bool nestedRoots(const gen& g) {
+  if (g.type == giac::_VECT) {
+    for (const auto& a : *g._VECTptr)
+      if (nestedRoots(a)) return true;
+    return false;
+  }
+  if (g.type != giac::_SYMB) return false;
+  std::optional<gen> radicand = squareRootOf(g);
+  if (!radicand && isPower(g) && exponentOf(g).type == giac::_FRAC) radicand = baseOf(g);
+  if (radicand && fractionalPowers(*radicand) > 0) return true;
+  return nestedRoots(argOf(g));
+}
+
 // t = L**m for a linear L whose powers make up every occurrence of x:
 // 1/(x*(a + b/x**n)) in t = x**n, u**(a + b/(c + d*x)**2)/(c + d*x)**7 in
 // t = (c + d*x)**(-2), x**(n/4 - 1)*(...)/(a + c*x**n)**(3/2) in t = x**(n/4).
@@ -1791,8 +1806,24 @@ std::optional<gen> byPowerSubstitution(const gen& f, const gen& x, const Deadlin
     }
     return false;
   };
+  // And powers of x under a root: (a + b/x**4)**(3/2) in t = x**4.
+  std::vector<gen> radicands;
+  collect(
+      f, x, [](const gen& g) { return squareRootOf(g) || (isPower(g) && exponentOf(g).type == giac::_FRAC); },
+      radicands);
+  auto inRadicand = [&](const gen& node) {
+    for (const auto& r : radicands)
+      if (dependsOn(isPower(r) ? baseOf(r) : *squareRootOf(r), node)) return true;
+    return false;
+  };
   auto add = [&](const gen& L, const gen& m, const gen& node) {
     if (dependsOn(m, x) || m == gen(1) || m == gen(-1) || giac::is_zero(m) || !slope(L, x)) return;
+    if (m.type == giac::_INT_ && L == x && inRadicand(node)) {
+      for (const auto& c : candidates)
+        if (c.first == L && c.second == m) return;
+      candidates.emplace_back(L, m);
+      return;
+    }
     // Numeric roots of linear expressions are byLinearRatio's.
     if (giac::lidnt(m).empty() && !(m.type == giac::_INT_ && inExponent(node))) return;
     for (const auto& c : candidates)
@@ -1846,7 +1877,7 @@ std::optional<gen> byPowerSubstitution(const gen& f, const gen& x, const Deadlin
       gen dX = giac::symbolic(giac::at_pow, seq({t, giac::ratnormal(gen(1) / m - gen(1), ctx())})) / (k * m);
       return evaluated(mergedPowers(evaluated(h * dX), t));
     });
-    if (!g || dependsOn(*g, x) || hasSymbolicPower(*g, t)) continue;
+    if (!g || dependsOn(*g, x) || hasSymbolicPower(*g, t) || nestedRoots(*g)) continue;
     auto r = antiderivative(*g, t, d, depth + 1);
     if (!r) continue;
     return within(d, 100, [&] { return giac::subst(*r, t, giac::symbolic(giac::at_pow, seq({L, m})), false, ctx()); });

@@ -125,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"roots_of_cosine_with_a_constant", "sqrt(b*cos(c + d*x))*(u + v*cos(c + d*x))*sqrt(cos(c + d*x))"},
         // t = x**m, t = x**(m/4), t = (c + d*x)**(-2).
         Case{"symbolic_power_substitution", "1/(x*(a + b/x**m))"},
+        // t = x**4 for a power of x under the root, nothing else of x left over.
+        Case{"power_of_x_under_a_root", "x/(a + b/x**4)**(3/2)"},
         Case{"quarter_symbolic_powers", "x**(m/4 - 1)*(-a*h + c*f*x**(m/4) + c*g*x**(3*m/4) + c*h*x**m)/(a + c*x**m)**(3/2)"},
         Case{"constant_base_to_a_power_of_a_linear", "u**(a + b/(c + d*x)**2)/(c + d*x)**7"},
         // t = 2**x, with 4**x = t**2.
@@ -186,7 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
     Integrals, NeverWrong,
     ::testing::Values(Case{"sixth_degree_denominator", "x**6*(1 - x**3)/(x**6 - x**3 + 1)"},
                       Case{"linear_over_secant", "(c + d*x)/(a*sec(f*x + u) + a)"},
-                      Case{"power_over_square_root_power", "x**6/((d + u*x)*(d**2 - u**2*x**2)**(5/2))"}),
+                      Case{"power_over_square_root_power", "x**6/((d + u*x)*(d**2 - u**2*x**2)**(5/2))"},
+                      // t = x**2 would leave sqrt(2*t - sqrt(t) + 3): not taken.
+                      Case{"square_root_of_a_quadratic_over_a_quadratic",
+                           "1/(sqrt(2*x**2 - x + 3)*(5*x**2 + 3*x + 2))"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(IntegralInterruption, CtrlCIsNotTakenForTheTimeBudget) {
