@@ -1654,6 +1654,38 @@ bool polynomialExponents(const gen& f, const gen& x) {
   return true;
 }
 
+// exp(g)*R whose antiderivative is exp(g)*S: S' + g'*S = R, so S is near
+// R/g'. One term of R/g' expanded, or all of it, is tried as S:
+// u**(c*(a + b*x))*(b*c*v*x*log(u)*log(d*x) + n*v + v)*log(d*x)**n/x has
+// S = v*log(d*x)**(n + 1).
+std::optional<gen> byExponentialFactor(const gen& f, const gen& x, const Deadline& d) {
+  std::vector<gen> exps;
+  collect(
+      f, x, [](const gen& g) { return g.is_symb_of_sommet(giac::at_exp); }, exps);
+  if (exps.size() != 1) return std::nullopt;
+  const gen E = exps.front();
+  auto Q = within(d, 150, [&] {
+    gen R = giac::subst(f, E, gen(1), false, ctx());
+    gen dg = giac::derive(argOf(E), x, ctx());
+    return giac::expand(giac::ratnormal(R / dg, ctx()), ctx());
+  });
+  if (!Q || dependsOn(*Q, E)) return std::nullopt;
+  std::vector<gen> candidates;
+  if (Q->is_symb_of_sommet(giac::at_plus)) {
+    auto terms = operands(*Q);
+    if (terms.size() > 8) return std::nullopt;
+    candidates = terms;
+  }
+  candidates.push_back(*Q);
+  for (const auto& S : candidates) {
+    if (d.over()) return std::nullopt;
+    if (!dependsOn(S, x)) continue;
+    gen F = E * S;
+    if (derivativeMatches(F, f, x, d)) return F;
+  }
+  return std::nullopt;
+}
+
 // --- logarithms of linear fractions ------------------------------------------
 
 // The linear expressions whose products and powers make up a logarithm's
@@ -2024,6 +2056,9 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
   if (auto r = check(integrateOnce(f, x, d, first))) return r;
   if (!parts.empty()) {
     if (auto r = check(bySubstitution(f, x, d, depth))) return r;
+  }
+  if (depth <= 1 && !rational && hasOp(f, *giac::at_exp)) {
+    if (auto r = check(byExponentialFactor(f, x, Deadline(d, 200)))) return r;
   }
   if (depth <= 3 && !rational && hasOp(f, *giac::at_exp)) {
     if (auto r = check(byPartsOnPowers(f, x, d, depth))) return r;

@@ -129,6 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"power_of_x_under_a_root", "x/(a + b/x**4)**(3/2)"},
         Case{"quarter_symbolic_powers", "x**(m/4 - 1)*(-a*h + c*f*x**(m/4) + c*g*x**(3*m/4) + c*h*x**m)/(a + c*x**m)**(3/2)"},
         Case{"constant_base_to_a_power_of_a_linear", "u**(a + b/(c + d*x)**2)/(c + d*x)**7"},
+        // exp(g)*S with S one term of R/g': v*log(d*x)**(n + 1) here.
+        Case{"exponential_times_derivative_of_a_product",
+             "u**(c*(a + b*x))*(b*c*v*x*log(u)*log(d*x) + m*v + v)*log(d*x)**m/x"},
         // t = 2**x, with 4**x = t**2.
         Case{"powers_of_two_and_four", "2**x/sqrt(a + b/4**x)"},
         // (a + a*sin(L))*(c - c*sin(L)) = a*c*cos(L)**2 and 1 - 1/cosh(x)**2 =
