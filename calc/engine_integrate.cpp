@@ -1686,6 +1686,28 @@ std::optional<gen> byExponentialFactor(const gen& f, const gen& x, const Deadlin
   return std::nullopt;
 }
 
+std::optional<gen> slope(const gen& L, const gen& x);
+
+// P*h with P linear in x and h not rational: by parts, P*H minus P' times
+// the integral of H, H an antiderivative of h: x*u**(c + d*x)/(a + b*u**(c + d*x))**3,
+// (c + d*x)/(a + a*sec(f*x + u)).
+std::optional<gen> byPartsOnLinearFactor(const gen& f, const gen& x, const Deadline& d, int depth) {
+  if (!f.is_symb_of_sommet(giac::at_prod)) return std::nullopt;
+  for (const auto& P : operands(f)) {
+    if (d.over()) return std::nullopt;
+    auto k = slope(P, x);
+    if (!k || !isRational(P, x)) continue;
+    auto h = within(d, 100, [&] { return giac::ratnormal(f / P, ctx()); });
+    if (!h || isRational(*h, x)) continue;
+    auto H = antiderivative(*h, x, d, depth + 1);
+    if (!H) continue;
+    auto R = antiderivative(*H, x, d, depth + 1);
+    if (!R) continue;
+    return P * *H - *k * *R;
+  }
+  return std::nullopt;
+}
+
 // --- logarithms of linear fractions ------------------------------------------
 
 // The linear expressions whose products and powers make up a logarithm's
@@ -2086,6 +2108,9 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
     if (auto r = withStandIns(2, d)) return r;
   }
 
+  if (depth == 0 && !rational) {
+    if (auto r = check(byPartsOnLinearFactor(f, x, d, depth))) return r;
+  }
   std::vector<std::function<gen(const gen&)>> forms;
   if (containsAny(f, {&giac::at_asinh, &giac::at_acosh, &giac::at_atanh}))
     forms.push_back(inverseHyperbolicAsLog);

@@ -132,6 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
         // exp(g)*S with S one term of R/g': v*log(d*x)**(n + 1) here.
         Case{"exponential_times_derivative_of_a_product",
              "u**(c*(a + b*x))*(b*c*v*x*log(u)*log(d*x) + m*v + v)*log(d*x)**m/x"},
+        // By parts on the linear factor: x*H minus the integral of H.
+        Case{"linear_times_derivative_of_a_power", "x*u**(c + d*x)/(a + b*u**(c + d*x))**3"},
+        Case{"linear_over_one_plus_secant", "(c + d*x)/(a*sec(f*x + u) + a)"},
         // t = 2**x, with 4**x = t**2.
         Case{"powers_of_two_and_four", "2**x/sqrt(a + b/4**x)"},
         // (a + a*sin(L))*(c - c*sin(L)) = a*c*cos(L)**2 and 1 - 1/cosh(x)**2 =
