@@ -2000,7 +2000,8 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
   // An answer too long to read back is kept only until a shorter one is found.
   std::optional<gen> tooLong;
   auto check = [&](const std::optional<gen>& r) -> std::optional<gen> {
-    if (!r || d.over() || !fewNodes(*r, kMostNodes)) return std::nullopt;
+    // rootof(...) has no written form that reads back.
+    if (!r || d.over() || !fewNodes(*r, kMostNodes) || hasOp(*r, *giac::at_rootof)) return std::nullopt;
     auto ok = accepted(*r, f, x, d);
     if (ok && depth == 0 && size(*ok) > kLongAnswer) {
       if (!tooLong || size(*ok) < size(*tooLong)) tooLong = ok;
