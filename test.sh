@@ -82,10 +82,34 @@ fuzz_reader() {
 
 # The share of the indefinite-integral suite that the integration window
 # solves, by chapter (see README, Performance). A measurement, not a test: it
-# depends on the machine's speed, so it never fails the run.
+# depends on the machine's speed, so it never fails the run. Each chapter
+# runs in its own process, so that a rare crash of the engine after an
+# interrupted search costs one chapter's figure (it is said, and the chapter
+# is run once more), not the whole table.
 measure_integration() {
   echo "== integration suite (measurement) =="
-  build/bin/morvanta-integral-suite || echo "the integration suite did not finish (exit status $?)" >&2
+  local chapters=(rational algebraic exponential logarithm trig inverse-trig hyperbolic inverse-hyperbolic special)
+  local solved=0 count=0 chapter out line attempt
+  for chapter in "${chapters[@]}"; do
+    line=""
+    for attempt in 1 2; do
+      if out=$(build/bin/morvanta-integral-suite --chapter "$chapter"); then
+        line=$(sed -n 's|^total *\([0-9]*\)/ *\([0-9]*\).*|\1/\2|p' <<<"$out")
+        break
+      fi
+      echo "  $chapter: the suite process ended abnormally (attempt $attempt)"
+    done
+    if [[ $line =~ ^([0-9]+)/([0-9]+) ]]; then
+      solved=$((solved + BASH_REMATCH[1]))
+      count=$((count + BASH_REMATCH[2]))
+      printf '  %-20s %s\n' "$chapter" "$line"
+    else
+      echo "  $chapter: no figure"
+    fi
+  done
+  if ((count > 0)); then
+    awk -v s="$solved" -v n="$count" 'BEGIN { printf "  total                %d/%d %.1f%%\n", s, n, 100 * s / n }'
+  fi
 }
 
 main() {
