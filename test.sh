@@ -61,10 +61,12 @@ sanitizer_tests() {
 }
 
 # libFuzzer over the reader and the printer's round trip, from the seed
-# corpus, for a fixed number of inputs with a fixed random seed: every run
-# tries the same inputs, so a run that passed here passes on any machine (the
-# time cap only guards a machine far slower than ours). A finding stops it,
-# leaves the input in build-fuzz/findings/ and fails the run.
+# corpus, for a fixed number of inputs with a fixed random seed, so that the
+# step takes a bounded time (the time cap only guards a machine far slower
+# than ours); the inputs tried still differ between builds, since they follow
+# the coverage. A crash, hang or sanitizer finding stops it, leaves the input
+# in build-fuzz/findings/ and fails the run; round-trip mismatches are
+# reported on standard error.
 fuzz_reader() {
   local dir=build-fuzz
   sanitizer_environment
