@@ -26,6 +26,8 @@ namespace morvanta::engine {
 namespace {
 
 using detail::ctx;
+using detail::dependsOn;
+using detail::seq;
 using detail::G;
 using detail::guarded;
 using detail::wrap;
@@ -41,12 +43,6 @@ constexpr int kFirstAttemptMs = 550;
 constexpr std::size_t kLongAnswer = 4000;
 // Candidate antiderivatives with more nodes than this are not even checked.
 constexpr long kMostNodes = 20000;
-
-gen seq(std::initializer_list<gen> v) {
-  giac::vecteur w;
-  for (const auto& x : v) w.push_back(x);
-  return gen(w, giac::_SEQ__VECT);
-}
 
 class Deadline {
  public:
@@ -80,16 +76,6 @@ bool hasOp(const gen& g, const giac::unary_function_ptr& op) { return giac::has_
 bool containsAny(const gen& g, std::initializer_list<const giac::unary_function_ptr* const*> ops) {
   for (auto op : ops)
     if (hasOp(g, **op)) return true;
-  return false;
-}
-
-bool dependsOn(const gen& g, const gen& x) {
-  if (g == x) return true;
-  if (g.type == giac::_SYMB) return dependsOn(g._SYMBptr->feuille, x);
-  if (g.type == giac::_VECT) {
-    for (const auto& a : *g._VECTptr)
-      if (dependsOn(a, x)) return true;
-  }
   return false;
 }
 
