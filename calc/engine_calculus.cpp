@@ -15,9 +15,9 @@ namespace {
 
 using detail::ctx;
 using detail::dependsOn;
-using detail::seq;
 using detail::G;
 using detail::guarded;
+using detail::seq;
 using detail::wrap;
 using giac::gen;
 
@@ -52,11 +52,7 @@ gen cleanComplex(const gen& g) {
 }
 
 bool containsOp(const gen& g, const giac::unary_function_ptr& op) {
-  if (g.type == giac::_SYMB) return g._SYMBptr->sommet == op || containsOp(g._SYMBptr->feuille, op);
-  if (g.type == giac::_VECT)
-    for (const auto& x : *g._VECTptr)
-      if (containsOp(x, op)) return true;
-  return false;
+  return detail::anyPart(g, [&](const gen& x) { return x.is_symb_of_sommet(op); });
 }
 
 // A double carried over into a multiprecision number (the engine's own double
@@ -65,7 +61,8 @@ gen toMultiprecision(const gen& g) {
   if (g.type == giac::_DOUBLE_) return G(real(g._DOUBLE_val));
   if (g.type == giac::_CPLX)
     return giac::operator_plus(toMultiprecision(*g._CPLXptr),
-                               giac::operator_times(toMultiprecision(*(g._CPLXptr + 1)), giac::cst_i, ctx()), ctx());
+                               giac::operator_times(toMultiprecision(*(g._CPLXptr + 1)), giac::cst_i, ctx()),
+                               ctx());
   return g;
 }
 
@@ -75,9 +72,10 @@ gen polishedLambertW(const gen& w0, const gen& z) {
   gen w = toMultiprecision(w0);
   for (int i = 0; i < 4; ++i) {
     gen ew = giac::evalf(giac::symbolic(giac::at_exp, w), 1, ctx());
-    gen step = giac::evalf(giac::rdiv(giac::operator_minus(giac::operator_times(w, ew, ctx()), z, ctx()),
-                                      giac::operator_times(ew, giac::operator_plus(w, 1, ctx()), ctx()), ctx()),
-                           1, ctx());
+    gen step =
+        giac::evalf(giac::rdiv(giac::operator_minus(giac::operator_times(w, ew, ctx()), z, ctx()),
+                               giac::operator_times(ew, giac::operator_plus(w, 1, ctx()), ctx()), ctx()),
+                    1, ctx());
     if (giac::is_undef(step)) break;
     w = giac::operator_minus(w, step, ctx());
   }
@@ -90,7 +88,8 @@ gen numericTree(const gen& g) {
   if (g.type == giac::_SYMB) {
     gen args = numericTree(g._SYMBptr->feuille);
     const auto& op = g._SYMBptr->sommet;
-    if (detail::isSpecialFunction(op) && args.type != giac::_VECT) return detail::specialNumericValue(op, args);
+    if (detail::isSpecialFunction(op) && args.type != giac::_VECT)
+      return detail::specialNumericValue(op, args);
     gen v = giac::evalf(giac::symbolic(op, args), 1, ctx());
     if (g._SYMBptr->sommet == *giac::at_LambertW && !giac::is_undef(v))
       v = polishedLambertW(v, args.type == giac::_VECT ? args._VECTptr->front() : args);
@@ -105,12 +104,8 @@ gen numericTree(const gen& g) {
 }
 
 bool containsSpecialFunction(const gen& g) {
-  if (g.type == giac::_SYMB)
-    return detail::evaluatesUnsafely(g._SYMBptr->sommet) || containsSpecialFunction(g._SYMBptr->feuille);
-  if (g.type == giac::_VECT)
-    for (const auto& x : *g._VECTptr)
-      if (containsSpecialFunction(x)) return true;
-  return false;
+  return detail::anyPart(
+      g, [](const gen& x) { return x.type == giac::_SYMB && detail::evaluatesUnsafely(x._SYMBptr->sommet); });
 }
 
 std::size_t printedSize(const gen& g) {
@@ -127,7 +122,8 @@ giac::gen detail::numericValue(const giac::gen& g) { return numericTree(g); }
 
 Expr numeric(const Expr& e) {
   return wrap(guarded([&] {
-    if (containsOp(G(e), *giac::at_LambertW) || containsSpecialFunction(G(e))) return cleanComplex(numericTree(G(e)));
+    if (containsOp(G(e), *giac::at_LambertW) || containsSpecialFunction(G(e)))
+      return cleanComplex(numericTree(G(e)));
     gen r = detail::floatNaNAsUndefined(giac::evalf(G(e), 1, ctx()));
     if (giac::is_undef(r) || r.type == giac::_SYMB) {
       gen b = numericTree(G(e));

@@ -60,6 +60,22 @@ giac::gen sequenceOf(const Values& values) {
 inline giac::gen seq(std::initializer_list<giac::gen> v) { return sequenceOf(v); }
 inline giac::gen seq(const std::vector<giac::gen>& v) { return sequenceOf(v); }
 
+// Whether some part of g satisfies p: g itself, the arguments of an
+// operator, the items of a vector, the two parts of a complex number.
+template <class Predicate>
+bool anyPart(const giac::gen& g, const Predicate& p) {
+  if (p(g)) return true;
+  if (g.type == giac::_SYMB) return anyPart(g._SYMBptr->feuille, p);
+  if (g.type == giac::_CPLX) return anyPart(*g._CPLXptr, p) || anyPart(*(g._CPLXptr + 1), p);
+  if (g.type == giac::_VECT)
+    for (const auto& x : *g._VECTptr)
+      if (anyPart(x, p)) return true;
+  return false;
+}
+
+inline bool isFloat(const giac::gen& g) { return g.type == giac::_DOUBLE_ || g.type == giac::_REAL; }
+inline bool containsFloat(const giac::gen& g) { return anyPart(g, isFloat); }
+
 // Whether x occurs anywhere in g.
 inline bool dependsOn(const giac::gen& g, const giac::gen& x) {
   if (g == x) return true;

@@ -27,9 +27,9 @@ namespace {
 
 using detail::ctx;
 using detail::dependsOn;
-using detail::seq;
 using detail::G;
 using detail::guarded;
+using detail::seq;
 using detail::wrap;
 using giac::gen;
 using Clock = std::chrono::steady_clock;
@@ -72,6 +72,13 @@ std::optional<gen> within(const Deadline& d, int ms, const std::function<gen()>&
 }
 
 bool hasOp(const gen& g, const giac::unary_function_ptr& op) { return giac::has_op(g, op); }
+
+// sin, cos, tan and their hyperbolic counterparts.
+bool isCircularOrHyperbolic(const gen& g) {
+  return g.is_symb_of_sommet(giac::at_sin) || g.is_symb_of_sommet(giac::at_cos) ||
+         g.is_symb_of_sommet(giac::at_tan) || g.is_symb_of_sommet(giac::at_sinh) ||
+         g.is_symb_of_sommet(giac::at_cosh) || g.is_symb_of_sommet(giac::at_tanh);
+}
 
 bool containsAny(const gen& g, std::initializer_list<const giac::unary_function_ptr* const*> ops) {
   for (auto op : ops)
@@ -415,7 +422,8 @@ bool numericallyConstant(const gen& g, const gen& x, const Deadline& d) {
   std::uniform_int_distribution<int> pick(300, 1700);
   // The other symbols keep their values; x takes three.
   giac::vecteur values;
-  for (std::size_t k = 0; k < vars.size(); ++k) values.push_back(giac::rdiv(gen(pick(rng)), gen(1000), ctx()));
+  for (std::size_t k = 0; k < vars.size(); ++k)
+    values.push_back(giac::rdiv(gen(pick(rng)), gen(1000), ctx()));
   std::size_t xi = std::size_t(std::find(vars.begin(), vars.end(), x) - vars.begin());
   std::optional<std::complex<double>> first;
   for (int i = 0; i < 3; ++i) {
@@ -454,19 +462,14 @@ std::optional<gen> squareRoots(const gen& f, const gen& x, StandIns& s, const De
   // Candidates for W: the functions of the arguments f has.
   std::vector<gen> ws;
   std::vector<gen> fns;
-  collect(
-      f, x,
-      [](const gen& g) {
-        return g.is_symb_of_sommet(giac::at_sin) || g.is_symb_of_sommet(giac::at_cos) ||
-               g.is_symb_of_sommet(giac::at_tan) || g.is_symb_of_sommet(giac::at_sinh) ||
-               g.is_symb_of_sommet(giac::at_cosh) || g.is_symb_of_sommet(giac::at_tanh);
-      },
-      fns);
+  collect(f, x, isCircularOrHyperbolic, fns);
   for (const auto& g : fns) {
     bool hyperbolic = g.is_symb_of_sommet(giac::at_sinh) || g.is_symb_of_sommet(giac::at_cosh) ||
                       g.is_symb_of_sommet(giac::at_tanh);
-    for (auto op : hyperbolic ? std::vector<const giac::unary_function_ptr*>{giac::at_sinh, giac::at_cosh, giac::at_tanh}
-                              : std::vector<const giac::unary_function_ptr*>{giac::at_sin, giac::at_cos, giac::at_tan}) {
+    for (auto op :
+         hyperbolic
+             ? std::vector<const giac::unary_function_ptr*>{giac::at_sinh, giac::at_cosh, giac::at_tanh}
+             : std::vector<const giac::unary_function_ptr*>{giac::at_sin, giac::at_cos, giac::at_tan}) {
       gen w = giac::symbolic(*op, argOf(g));
       if (std::find(ws.begin(), ws.end(), w) == ws.end()) ws.push_back(w);
     }
@@ -811,7 +814,8 @@ std::optional<gen> squareRootOf(const gen& g) {
 // sin(t)/c, sqrt(d - c*d*sin(t)/c) becomes sqrt(d - d*sin(t)).
 gen normalRadicands(const gen& g) {
   return rewrite(g, [](const gen& n) -> std::optional<gen> {
-    if (n.is_symb_of_sommet(giac::at_sqrt)) return giac::symbolic(giac::at_sqrt, giac::ratnormal(argOf(n), ctx()));
+    if (n.is_symb_of_sommet(giac::at_sqrt))
+      return giac::symbolic(giac::at_sqrt, giac::ratnormal(argOf(n), ctx()));
     if (isPower(n) && exponentOf(n).type == giac::_FRAC)
       return giac::symbolic(giac::at_pow, seq({giac::ratnormal(baseOf(n), ctx()), exponentOf(n)}));
     return std::nullopt;
@@ -884,7 +888,8 @@ std::optional<std::pair<gen, bool>> inverseHyperbolicInLog(const gen& h) {
 
 // The inverse of a function that can serve as a new variable t = h(x).
 std::optional<gen> inverseOf(const gen& h, const gen& t) {
-  if (auto ih = inverseHyperbolicInLog(h)) return giac::symbolic(ih->second ? giac::at_sinh : giac::at_cosh, t);
+  if (auto ih = inverseHyperbolicInLog(h))
+    return giac::symbolic(ih->second ? giac::at_sinh : giac::at_cosh, t);
   if (h.is_symb_of_sommet(giac::at_atan)) return giac::symbolic(giac::at_tan, t);
   if (h.is_symb_of_sommet(giac::at_acot)) return giac::symbolic(giac::at_cot, t);
   if (h.is_symb_of_sommet(giac::at_asin)) return giac::symbolic(giac::at_sin, t);
@@ -919,12 +924,14 @@ std::optional<gen> solveInner(const gen& inner, const gen& u, const gen& x, cons
   if (!dependsOn(q, x)) return u * u / q;
   // c*x**n, as in log(a*x**n): inner/x**n is constant.
   if (isPower(inner) || inner.is_symb_of_sommet(giac::at_prod)) {
-    std::vector<gen> factors = inner.is_symb_of_sommet(giac::at_prod) ? operands(inner) : std::vector<gen>{inner};
+    std::vector<gen> factors =
+        inner.is_symb_of_sommet(giac::at_prod) ? operands(inner) : std::vector<gen>{inner};
     for (const auto& p : factors) {
       if (!isPower(p) || baseOf(p) != x || dependsOn(exponentOf(p), x)) continue;
       gen n = exponentOf(p);
       gen c = giac::ratnormal(inner / p, ctx());
-      if (!dependsOn(c, x)) return giac::symbolic(giac::at_pow, seq({u / c, giac::ratnormal(gen(1) / n, ctx())}));
+      if (!dependsOn(c, x))
+        return giac::symbolic(giac::at_pow, seq({u / c, giac::ratnormal(gen(1) / n, ctx())}));
     }
   }
   return std::nullopt;
@@ -1083,7 +1090,8 @@ std::optional<gen> byTangent(const gen& f, const gen& x, const Deadline& d, int 
         T = giac::symbolic(giac::at_tan, *L);
     // Powers of sin and cos one by one: sin**e = t**e*(1 + t**2)**(-e/2).
     gen sigma = standIn(), gamma = standIn();
-    gen h = giac::subst(f, giac::makevecteur(S, C, T), giac::makevecteur(sigma, gamma, sigma / gamma), false, ctx());
+    gen h = giac::subst(f, giac::makevecteur(S, C, T), giac::makevecteur(sigma, gamma, sigma / gamma), false,
+                        ctx());
     // sin**a*cos**b, through products, quotients, powers and roots, as the
     // exponents (a, b).
     std::function<std::optional<std::pair<gen, gen>>(const gen&)> monomial =
@@ -1136,7 +1144,8 @@ std::optional<gen> byTangent(const gen& f, const gen& x, const Deadline& d, int 
   // better than they were in x.
   std::vector<gen> roots;
   collect(
-      *g, t, [](const gen& n) { return squareRootOf(n) || (isPower(n) && exponentOf(n).type == giac::_FRAC); },
+      *g, t,
+      [](const gen& n) { return squareRootOf(n) || (isPower(n) && exponentOf(n).type == giac::_FRAC); },
       roots);
   for (const auto& n : roots) {
     gen b = isPower(n) ? baseOf(n) : *squareRootOf(n);
@@ -1180,14 +1189,7 @@ std::optional<gen> slope(const gen& L, const gen& x);
 // by parts: x*G minus the integral of G.
 std::optional<gen> byReductionFormula(const gen& f, const gen& x, const Deadline& d, int depth) {
   std::vector<gen> fns;
-  collect(
-      f, x,
-      [](const gen& g) {
-        return g.is_symb_of_sommet(giac::at_cosh) || g.is_symb_of_sommet(giac::at_sinh) ||
-               g.is_symb_of_sommet(giac::at_cos) || g.is_symb_of_sommet(giac::at_sin) ||
-               g.is_symb_of_sommet(giac::at_tan) || g.is_symb_of_sommet(giac::at_tanh);
-      },
-      fns);
+  collect(f, x, isCircularOrHyperbolic, fns);
   if (fns.size() != 1 || fns[0].is_symb_of_sommet(giac::at_tan) || fns[0].is_symb_of_sommet(giac::at_tanh))
     return std::nullopt;
   const gen C = fns[0], L = argOf(C);
@@ -1236,7 +1238,8 @@ std::optional<gen> byReductionFormula(const gen& f, const gen& x, const Deadline
   };
   auto expanded = within(d, 150, [&] { return giac::expand(convert(f), ctx()); });
   if (!expanded || dependsOn(*expanded, C)) return std::nullopt;
-  std::vector<gen> terms = expanded->is_symb_of_sommet(giac::at_plus) ? operands(*expanded) : std::vector<gen>{*expanded};
+  std::vector<gen> terms =
+      expanded->is_symb_of_sommet(giac::at_plus) ? operands(*expanded) : std::vector<gen>{*expanded};
   // exponent -> coefficients of 1 and of x
   std::vector<std::pair<gen, std::pair<gen, gen>>> coefs;
   for (const auto& term : terms) {
@@ -1302,8 +1305,10 @@ std::optional<gen> byReductionFormula(const gen& f, const gen& x, const Deadline
   if (coefs.size() < 2) return std::nullopt;
   auto value = [](const gen& q) { return double(q._FRACptr->num.val) / double(q._FRACptr->den.val); };
   for (const auto& c : coefs)
-    if (c.first._FRACptr->num.type != giac::_INT_ || c.first._FRACptr->den.type != giac::_INT_) return std::nullopt;
-  std::sort(coefs.begin(), coefs.end(), [&](const auto& a, const auto& b) { return value(a.first) > value(b.first); });
+    if (c.first._FRACptr->num.type != giac::_INT_ || c.first._FRACptr->den.type != giac::_INT_)
+      return std::nullopt;
+  std::sort(coefs.begin(), coefs.end(),
+            [&](const auto& a, const auto& b) { return value(a.first) > value(b.first); });
   double top = value(coefs.front().first), bottom = value(coefs.back().first);
   double steps = (top - bottom) / 2;
   if (steps != std::floor(steps) || steps > 8) return std::nullopt;
@@ -1705,7 +1710,8 @@ bool linearFactors(const gen& A, const gen& x, std::vector<gen>& out) {
       if (!linearFactors(a, x, out)) return false;
     return true;
   }
-  if (A.is_symb_of_sommet(giac::at_inv) || A.is_symb_of_sommet(giac::at_neg)) return linearFactors(argOf(A), x, out);
+  if (A.is_symb_of_sommet(giac::at_inv) || A.is_symb_of_sommet(giac::at_neg))
+    return linearFactors(argOf(A), x, out);
   if (isPower(A)) return !dependsOn(exponentOf(A), x) && linearFactors(baseOf(A), x, out);
   gen k = giac::ratnormal(giac::derive(A, x, ctx()), ctx());
   if (dependsOn(k, x) || giac::is_zero(k)) return false;
@@ -1920,7 +1926,9 @@ std::optional<gen> byPowerSubstitution(const gen& f, const gen& x, const Deadlin
     if (!g || dependsOn(*g, x) || hasSymbolicPower(*g, t) || nestedRoots(*g)) continue;
     auto r = antiderivative(*g, t, d, depth + 1);
     if (!r) continue;
-    return within(d, 100, [&] { return giac::subst(*r, t, giac::symbolic(giac::at_pow, seq({L, m})), false, ctx()); });
+    return within(d, 100, [&] {
+      return giac::subst(*r, t, giac::symbolic(giac::at_pow, seq({L, m})), false, ctx());
+    });
   }
   return std::nullopt;
 }
@@ -1965,7 +1973,8 @@ std::optional<gen> byExponentialSubstitution(const gen& f, const gen& x, const D
   if (!g || dependsOn(*g, x)) return std::nullopt;
   auto r = antiderivative(*g, t, d, depth + 1);
   if (!r) return std::nullopt;
-  return within(d, 100, [&] { return giac::subst(*r, t, giac::symbolic(giac::at_exp, *k * x), false, ctx()); });
+  return within(d, 100,
+                [&] { return giac::subst(*r, t, giac::symbolic(giac::at_exp, *k * x), false, ctx()); });
 }
 
 // The engine on another form of the integrand.

@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <complex>
+#include <cstdlib>
 #include <functional>
 #include <random>
 
@@ -26,12 +26,13 @@
 namespace morvanta::engine {
 namespace {
 
+using detail::containsFloat;
 using detail::ctx;
 using detail::dependsOn;
-using detail::seq;
 using detail::G;
 using detail::guarded;
 using detail::numericRoots;
+using detail::seq;
 using detail::wrap;
 using giac::gen;
 using Gens = std::vector<gen>;
@@ -89,16 +90,6 @@ bool hasOp(const gen& g, const giac::unary_function_ptr* const& op) {
   return false;
 }
 
-bool hasFloat(const gen& g) {
-  if (g.type == giac::_DOUBLE_ || g.type == giac::_REAL) return true;
-  if (g.type == giac::_CPLX) return hasFloat(*g._CPLXptr) || hasFloat(*(g._CPLXptr + 1));
-  if (g.type == giac::_SYMB) return hasFloat(g._SYMBptr->feuille);
-  if (g.type == giac::_VECT)
-    for (const auto& y : *g._VECTptr)
-      if (hasFloat(y)) return true;
-  return false;
-}
-
 bool hasUndef(const gen& g) {
   if (giac::is_undef(g) || giac::is_inf(g)) return true;
   if (g.type == giac::_SYMB) return hasUndef(g._SYMBptr->feuille);
@@ -115,7 +106,7 @@ bool isNumber(const gen& g) { return engine::isNumber(wrap(g)); }
 
 bool usable(const Gens& v) {
   for (const auto& s : v)
-    if (hasOp(s, giac::at_rootof) || hasUndef(s) || hasFloat(s)) return false;
+    if (hasOp(s, giac::at_rootof) || hasUndef(s) || containsFloat(s)) return false;
   return true;
 }
 
@@ -183,23 +174,27 @@ Gens cardano(const gen& a, const gen& b, const gen& c, const gen& d) {
 // Roots of a x^4 + b x^3 + c x^2 + d x + e by Ferrari's method.
 Gens ferrari(const gen& a, const gen& b, const gen& c, const gen& d, const gen& e) {
   gen p = normal(dvd(sub(mul(8, mul(a, c)), mul(3, mul(b, b))), mul(8, mul(a, a))));
-  gen q = normal(dvd(add(sub(pw(b, 3), mul(4, mul(a, mul(b, c)))), mul(8, mul(mul(a, a), d))), mul(8, pw(a, 3))));
-  gen r = normal(dvd(add(add(sub(mul(256, mul(pw(a, 3), e)), mul(3, pw(b, 4))), mul(-64, mul(mul(a, a), mul(b, d)))),
-                         mul(16, mul(a, mul(mul(b, b), c)))),
-                     mul(256, pw(a, 4))));
+  gen q =
+      normal(dvd(add(sub(pw(b, 3), mul(4, mul(a, mul(b, c)))), mul(8, mul(mul(a, a), d))), mul(8, pw(a, 3))));
+  gen r = normal(
+      dvd(add(add(sub(mul(256, mul(pw(a, 3), e)), mul(3, pw(b, 4))), mul(-64, mul(mul(a, a), mul(b, d)))),
+              mul(16, mul(a, mul(mul(b, b), c)))),
+          mul(256, pw(a, 4))));
   gen shift = normal(dvd(giac::operator_minus(0, b, ctx()), mul(4, a)));
   Gens t;
   if (giac::is_zero(q, ctx())) {
     // Biquadratic: t^2 = (-p ± sqrt(p^2 - 4r))/2.
     gen s = sqrtOf(normal(sub(mul(p, p), mul(4, r))));
-    for (const gen& u : {dvd(add(giac::operator_minus(0, p, ctx()), s), 2), dvd(sub(giac::operator_minus(0, p, ctx()), s), 2)}) {
+    for (const gen& u : {dvd(add(giac::operator_minus(0, p, ctx()), s), 2),
+                         dvd(sub(giac::operator_minus(0, p, ctx()), s), 2)}) {
       gen v = sqrtOf(normal(u));
       t.push_back(v);
       t.push_back(giac::operator_minus(0, v, ctx()));
     }
   } else {
     // A non-zero root m of the resolvent 8m^3 + 8p m^2 + (2p^2 - 8r) m - q^2.
-    Gens ms = cardano(8, mul(8, p), normal(sub(mul(2, mul(p, p)), mul(8, r))), normal(giac::operator_minus(0, mul(q, q), ctx())));
+    Gens ms = cardano(8, mul(8, p), normal(sub(mul(2, mul(p, p)), mul(8, r))),
+                      normal(giac::operator_minus(0, mul(q, q), ctx())));
     gen m;
     for (const auto& cand : ms) {
       gen v = giac::evalf(cand, 1, ctx());
@@ -226,11 +221,14 @@ std::optional<Gens> radicals(const gen& f, const gen& x) {
   auto cs = coefficients(normal(f), x);
   if (!cs) return std::nullopt;
   for (const auto& k : *cs)
-    if (!isNumber(k) || hasFloat(k)) return std::nullopt;
+    if (!isNumber(k) || containsFloat(k)) return std::nullopt;
   Gens out;
-  if (cs->size() == 4) out = cardano((*cs)[0], (*cs)[1], (*cs)[2], (*cs)[3]);
-  else if (cs->size() == 5) out = ferrari((*cs)[0], (*cs)[1], (*cs)[2], (*cs)[3], (*cs)[4]);
-  else return std::nullopt;
+  if (cs->size() == 4)
+    out = cardano((*cs)[0], (*cs)[1], (*cs)[2], (*cs)[3]);
+  else if (cs->size() == 5)
+    out = ferrari((*cs)[0], (*cs)[1], (*cs)[2], (*cs)[3], (*cs)[4]);
+  else
+    return std::nullopt;
   return out;
 }
 
@@ -245,7 +243,8 @@ gen symbolicSum(const gen& a, const gen& b) {
 }
 gen symbolicQuotient(const gen& a, const gen& k) {
   if (giac::is_one(k)) return a;
-  return giac::symbolic(giac::at_prod, gen(giac::makevecteur(a, giac::symbolic(giac::at_inv, k)), giac::_SEQ__VECT));
+  return giac::symbolic(giac::at_prod,
+                        gen(giac::makevecteur(a, giac::symbolic(giac::at_inv, k)), giac::_SEQ__VECT));
 }
 gen symbolicNegQuotient(const gen& a, const gen& k) {
   return giac::symbolic(giac::at_neg, symbolicQuotient(a, k));
@@ -294,13 +293,15 @@ std::optional<Gens> lambert(const gen& f, const gen& x) {
   if (giac::is_zero(Cc, ctx()) && !giac::is_zero(A, ctx())) {
     // A x + B + D e^l e^(k x) = 0  =>  x = -B/A - W(D e^l k e^(-k B/A) / A)/k
     gen ratio = dvd(B, A);
-    gen z = normal(dvd(mul(mul(D, el), mul(k, call(giac::at_exp, giac::operator_minus(0, mul(k, ratio), ctx())))), A));
+    gen z = normal(
+        dvd(mul(mul(D, el), mul(k, call(giac::at_exp, giac::operator_minus(0, mul(k, ratio), ctx())))), A));
     for (int branch : {0, -1})
       out.push_back(symbolicSum(giac::operator_minus(0, ratio, ctx()), symbolicNegQuotient(W(z, branch), k)));
   } else if (giac::is_zero(A, ctx()) && !giac::is_zero(Cc, ctx())) {
     // B + (C x + D) e^l e^(k x) = 0  =>  x = W(-B k e^(k D/C) / (C e^l))/k - D/C
     gen ratio = dvd(D, Cc);
-    gen z = normal(dvd(mul(giac::operator_minus(0, B, ctx()), mul(k, call(giac::at_exp, mul(k, ratio)))), mul(Cc, el)));
+    gen z = normal(
+        dvd(mul(giac::operator_minus(0, B, ctx()), mul(k, call(giac::at_exp, mul(k, ratio)))), mul(Cc, el)));
     for (int branch : {0, -1})
       out.push_back(symbolicSum(symbolicQuotient(W(z, branch), k), giac::operator_minus(0, ratio, ctx())));
   } else {
@@ -335,8 +336,8 @@ gen kernelArgument(const gen& kernel) { return kernel._SYMBptr->feuille; }
 void kernels(const gen& g, const gen& x, Gens& out) {
   if (g.type == giac::_SYMB) {
     const giac::unary_function_ptr& op = g._SYMBptr->sommet;
-    bool arithmetic = op == *giac::at_plus || op == *giac::at_prod || op == *giac::at_neg || op == *giac::at_inv ||
-                      op == *giac::at_pow;
+    bool arithmetic = op == *giac::at_plus || op == *giac::at_prod || op == *giac::at_neg ||
+                      op == *giac::at_inv || op == *giac::at_pow;
     if (!arithmetic && dependsOn(g, x)) {
       appendUnique(out, g);
       return;
@@ -473,14 +474,15 @@ gen exactInput(const gen& g) {
     case giac::_CPLX:
       return add(exactInput(*g._CPLXptr), mul(exactInput(*(g._CPLXptr + 1)), giac::cst_i));
     case giac::_SYMB:
-      if (!hasFloat(g)) return g;
+      if (!containsFloat(g)) return g;
       return ev(giac::symbolic(g._SYMBptr->sommet, exactInput(g._SYMBptr->feuille)));
     case giac::_VECT: {
       giac::vecteur v;
       for (const auto& x : *g._VECTptr) v.push_back(exactInput(x));
       return gen(v, g.subtype);
     }
-    default: return g;
+    default:
+      return g;
   }
 }
 
@@ -565,8 +567,7 @@ std::optional<std::vector<Gens>> eliminate(const Gens& fs, const Gens& xs, int d
         for (auto& tuple : rest) {
           // Put the eliminated unknown back in its place, its value in the others'.
           Gens full(xs.size());
-          for (std::size_t k = 0, m = 0; k < xs.size(); ++k)
-            full[k] = k == j ? gen(0) : tuple[m++];
+          for (std::size_t k = 0, m = 0; k < xs.size(); ++k) full[k] = k == j ? gen(0) : tuple[m++];
           gen v = s;
           for (std::size_t k = 0; k < xs.size(); ++k)
             if (k != j) v = subst(v, xs[k], full[k]);
@@ -639,7 +640,8 @@ std::vector<Expr> solve(const Expr& equation, const Expr& unknown, Roots roots) 
   return out;
 }
 
-SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector<Expr>& unknowns, Roots roots) {
+SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector<Expr>& unknowns,
+                           Roots roots) {
   for (const auto& u : unknowns)
     if (!isSymbol(u)) throw EngineError("an unknown must be a name, not " + print(u));
   Gens fs, xs;

@@ -44,39 +44,48 @@ std::optional<Special> special(const giac::unary_function_ptr& op) {
   return std::nullopt;
 }
 
+const giac::unary_function_ptr& opOf(Special f) {
+  switch (f) {
+    case Special::Erf:
+      return *giac::at_erf;
+    case Special::Erfc:
+      return *giac::at_erfc;
+    case Special::Ei:
+      return *giac::at_Ei;
+    case Special::Si:
+      return *giac::at_Si;
+    case Special::Ci:
+      return *giac::at_Ci;
+    case Special::Gamma:
+      return *giac::at_Gamma;
+    case Special::Factorial:
+      return *giac::at_factorial;
+    case Special::Zeta:
+      return *giac::at_Zeta;
+  }
+  return *giac::at_Zeta;
+}
+
 const char* name(Special f) {
   switch (f) {
-    case Special::Erf: return "erf";
-    case Special::Erfc: return "erfc";
-    case Special::Ei: return "Ei";
-    case Special::Si: return "Si";
-    case Special::Ci: return "Ci";
-    case Special::Gamma: return "gamma";
-    case Special::Factorial: return "factorial";
-    case Special::Zeta: return "zeta";
+    case Special::Erf:
+      return "erf";
+    case Special::Erfc:
+      return "erfc";
+    case Special::Ei:
+      return "Ei";
+    case Special::Si:
+      return "Si";
+    case Special::Ci:
+      return "Ci";
+    case Special::Gamma:
+      return "gamma";
+    case Special::Factorial:
+      return "factorial";
+    case Special::Zeta:
+      return "zeta";
   }
   return "";
-}
-
-bool isFloat(const gen& g) { return g.type == giac::_DOUBLE_ || g.type == giac::_REAL; }
-
-bool containsFloat(const gen& g) {
-  if (isFloat(g)) return true;
-  if (g.type == giac::_CPLX) return containsFloat(*g._CPLXptr) || containsFloat(*(g._CPLXptr + 1));
-  if (g.type == giac::_SYMB) return containsFloat(g._SYMBptr->feuille);
-  if (g.type == giac::_VECT)
-    for (const auto& x : *g._VECTptr)
-      if (containsFloat(x)) return true;
-  return false;
-}
-
-bool containsUnit(const gen& g) {
-  if (g.type == giac::_CPLX) return true;
-  if (g.type == giac::_SYMB) return containsUnit(g._SYMBptr->feuille);
-  if (g.type == giac::_VECT)
-    for (const auto& x : *g._VECTptr)
-      if (containsUnit(x)) return true;
-  return false;
 }
 
 // Whether g is a number: no symbols of the user's, nothing unevaluated.
@@ -168,17 +177,18 @@ gen sineCosineIntegralFar(Special f, const mpfr_t x) {
 // hangs far beyond; its values for negative numbers are wrong.
 gen sineCosineIntegral(Special f, const mpfr_t x) {
   if (mpfr_cmp_ui(x, 1000000) > 0) return sineCosineIntegralFar(f, x);
-  const auto& op = f == Special::Si ? giac::at_Si : giac::at_Ci;
-  return giac::evalf((*op)(fromMpfr(x), ctx()), 1, ctx());
+  return giac::evalf(opOf(f)(fromMpfr(x), ctx()), 1, ctx());
 }
 
 gen realValue(Special f, const gen& arg) {
-  const mpfr_prec_t p = arg.type == giac::_REAL ? std::max<mpfr_prec_t>(mpfr_get_prec(arg._REALptr->inf), kPrecision)
-                                                 : kPrecision;
+  const mpfr_prec_t p = arg.type == giac::_REAL
+                            ? std::max<mpfr_prec_t>(mpfr_get_prec(arg._REALptr->inf), kPrecision)
+                            : kPrecision;
   Mp x(p), r(p);
   toMpfr(arg, x.v);
   if (mpfr_nan_p(x.v)) return giac::undef;
-  const bool poleOfGamma = mpfr_integer_p(x.v) && (f == Special::Gamma ? mpfr_sgn(x.v) <= 0 : mpfr_cmp_si(x.v, -1) <= 0);
+  const bool poleOfGamma =
+      mpfr_integer_p(x.v) && (f == Special::Gamma ? mpfr_sgn(x.v) <= 0 : mpfr_cmp_si(x.v, -1) <= 0);
   switch (f) {
     case Special::Erf:
       mpfr_erf(r.v, x.v, MPFR_RNDN);
@@ -210,15 +220,13 @@ gen realValue(Special f, const gen& arg) {
       if (!negative) return v;
       // Si is odd; Ci(-x) = Ci(x) + i*pi on the principal branch.
       if (f == Special::Si) return giac::operator_minus(gen(0), v, ctx());
-      return giac::operator_plus(v, giac::operator_times(giac::evalf(giac::cst_pi, 1, ctx()), giac::cst_i, ctx()), ctx());
+      return giac::operator_plus(
+          v, giac::operator_times(giac::evalf(giac::cst_pi, 1, ctx()), giac::cst_i, ctx()), ctx());
     }
   }
   if (mpfr_inf_p(x.v)) {
     // Limits at infinity are the engine's: erf(oo) = 1 and the like.
-    const auto op = f == Special::Erf ? giac::at_erf : f == Special::Erfc ? giac::at_erfc : f == Special::Ei ? giac::at_Ei
-                    : f == Special::Si ? giac::at_Si : f == Special::Ci ? giac::at_Ci : f == Special::Gamma ? giac::at_Gamma
-                    : f == Special::Factorial ? giac::at_factorial : giac::at_Zeta;
-    return (*op)(fromMpfr(x.v), ctx());
+    return opOf(f)(fromMpfr(x.v), ctx());
   }
   return fromMpfr(r.v);
 }
@@ -228,8 +236,8 @@ gen realValue(Special f, const gen& arg) {
 // log gamma by Stirling's series, for Re z >= 1/2, shifted up to |z| >= 15
 // where eight terms leave an error below 1e-19.
 Complex logGammaStirling(Complex z) {
-  static const long double c[] = {1.0L / 12, -1.0L / 360, 1.0L / 1260, -1.0L / 1680,
-                                  1.0L / 1188, -691.0L / 360360, 1.0L / 156, -3617.0L / 122400};
+  static const long double c[] = {1.0L / 12,   -1.0L / 360,      1.0L / 1260, -1.0L / 1680,
+                                  1.0L / 1188, -691.0L / 360360, 1.0L / 156,  -3617.0L / 122400};
   Complex shift = 0;
   while (std::abs(z) < 15) {
     shift += std::log(z);
@@ -264,14 +272,19 @@ gen fromComplex(Complex z) {
 // checked against an independent multiprecision implementation.
 long double checkedModulus(Special f) {
   switch (f) {
-    case Special::Erf: return 6;
-    case Special::Erfc: return 5;
+    case Special::Erf:
+      return 6;
+    case Special::Erfc:
+      return 5;
     case Special::Ei:
     case Special::Si:
-    case Special::Ci: return 40;
-    case Special::Zeta: return 30;
+    case Special::Ci:
+      return 40;
+    case Special::Zeta:
+      return 30;
     case Special::Gamma:
-    case Special::Factorial: return 1000;
+    case Special::Factorial:
+      return 1000;
   }
   return 0;
 }
@@ -289,21 +302,21 @@ gen complexValue(Special f, const gen& z) {
   if (f == Special::Zeta && std::floor(w.real()) == w.real() && std::floor(w.imag()) == w.imag())
     throw NotSupported("zeta is not computed at complex numbers whose parts are both integers, as at " +
                        print(wrap(z)));
-  const auto& op = f == Special::Erf ? giac::at_erf : f == Special::Erfc ? giac::at_erfc : f == Special::Ei ? giac::at_Ei
-                   : f == Special::Si ? giac::at_Si : f == Special::Ci ? giac::at_Ci : giac::at_Zeta;
-  return giac::evalf((*op)(z, ctx()), 1, ctx());
+  return giac::evalf(opOf(f)(z, ctx()), 1, ctx());
 }
 
 // Digits of n! for an exact integer n, estimated from log gamma.
 void checkFactorialSize(Special f, const gen& arg) {
-  if ((f != Special::Gamma && f != Special::Factorial) || (arg.type != giac::_INT_ && arg.type != giac::_ZINT)) return;
+  if ((f != Special::Gamma && f != Special::Factorial) ||
+      (arg.type != giac::_INT_ && arg.type != giac::_ZINT))
+    return;
   const double n = giac::evalf_double(arg, 1, ctx())._DOUBLE_val;
   if (n < 1000) return;
   const double digits = std::lgamma(n + 1) / std::log(10.0);
   if (digits > double(kMaxIntegerDigits))
     throw NotSupported(std::string(name(f)) + " of " + print(wrap(arg)) + " would have about " +
-                       std::to_string(static_cast<long long>(std::min(digits, 9e18))) + " digits, more than " +
-                       std::to_string(kMaxIntegerDigits));
+                       std::to_string(static_cast<long long>(std::min(digits, 9e18))) +
+                       " digits, more than " + std::to_string(kMaxIntegerDigits));
 }
 
 // --- inverse functions outside the real domain --------------------------------
@@ -333,9 +346,11 @@ std::optional<gen> inverseOutside(const giac::unary_function_ptr& op, const gen&
   const long double v = toLongDouble(x);
   if (std::isnan(v)) return std::nullopt;
   if (op == *giac::at_asin && std::fabs(v) > 1) return asinOutside(x);
-  if (op == *giac::at_acos && std::fabs(v) > 1) return ev(minus(ev(giac::rdiv(giac::cst_pi, gen(2), ctx())), asinOutside(x)));
+  if (op == *giac::at_acos && std::fabs(v) > 1)
+    return ev(minus(ev(giac::rdiv(giac::cst_pi, gen(2), ctx())), asinOutside(x)));
   // acosh(x) = log(x + sqrt(x + 1)*sqrt(x - 1)) for x < 1
-  if (op == *giac::at_acosh && v < 1) return logOf(plus(x, times(sqrtOf(plus(x, gen(1))), sqrtOf(minus(x, gen(1))))));
+  if (op == *giac::at_acosh && v < 1)
+    return logOf(plus(x, times(sqrtOf(plus(x, gen(1))), sqrtOf(minus(x, gen(1))))));
   // atanh(x) = log((1 + x)/(1 - x))/2 for |x| > 1
   if (op == *giac::at_atanh && std::fabs(v) > 1)
     return ev(giac::rdiv(logOf(ev(giac::rdiv(plus(gen(1), x), minus(gen(1), x), ctx()))), gen(2), ctx()));
@@ -344,7 +359,9 @@ std::optional<gen> inverseOutside(const giac::unary_function_ptr& op, const gen&
 
 }  // namespace
 
-bool isSpecialFunction(const giac::unary_function_ptr& op) { return special(op).has_value() || isInverseFunction(op); }
+bool isSpecialFunction(const giac::unary_function_ptr& op) {
+  return special(op).has_value() || isInverseFunction(op);
+}
 
 bool evaluatesUnsafely(const giac::unary_function_ptr& op) { return special(op).has_value(); }
 
@@ -355,13 +372,9 @@ bool isFloatNumber(const gen& g) {
 }
 
 bool holdsUnsafeConstant(const gen& g) {
-  if (g.type == giac::_SYMB)
-    return (evaluatesUnsafely(g._SYMBptr->sommet) && isConstant(g._SYMBptr->feuille)) ||
-           holdsUnsafeConstant(g._SYMBptr->feuille);
-  if (g.type == giac::_VECT)
-    for (const auto& x : *g._VECTptr)
-      if (holdsUnsafeConstant(x)) return true;
-  return false;
+  return anyPart(g, [](const gen& x) {
+    return x.type == giac::_SYMB && evaluatesUnsafely(x._SYMBptr->sommet) && isConstant(x._SYMBptr->feuille);
+  });
 }
 
 // g with every special function of a constant replaced by its numerical
@@ -426,7 +439,7 @@ gen applySpecialFunction(const giac::unary_function_ptr& op, const gen& arg) {
   if (!isConstant(arg)) return op(arg, ctx());
   // A float argument, or an exact complex one (where the engine's exact
   // rules give wrong floats), gets its numerical value here.
-  if (containsFloat(arg) || containsUnit(arg)) {
+  if (anyPart(arg, [](const gen& g) { return isFloat(g) || g.type == giac::_CPLX; })) {
     gen v = numericValue(arg);
     if (isFloat(v) || v.type == giac::_CPLX) return specialNumericValue(op, v);
     return op(arg, ctx());
