@@ -17,6 +17,7 @@
 #include <numeric>
 #include <optional>
 #include <random>
+#include <iostream>
 #include <vector>
 
 #include "calc/engine_giac.hpp"
@@ -2142,14 +2143,11 @@ Expr integral(const Expr& f, const Expr& x) {
   // Checked against the exact form: it differs from the written one by
   // less than the check's tolerance.
   auto r = antiderivative(exact, G(x), d, 0);
-  // The answer goes out only if it checks at three more points as well:
-  // an answer right for some values of the constants only (a square root
-  // that is real for b**2 < 4*a*c, say) can pass four points by chance.
-  // It may run a little past the budget, still well under a second.
-  if (r) {
-    Deadline last(Deadline(), d.leftMs() + 40);
-    if (!derivativeMatches(*r, exact, G(x), last, 1214, 3)) r.reset();
-  }
+  // The answer goes out only if it checks by our own values, made without
+  // the engine's rules for real symbols, and in a form without the
+  // real-only functions that those rules bring in (log(Abs(u)) as log(u)).
+  if (r && getenv("MV_DEBUG")) std::cerr << "found: " << print(wrap(*r)) << "\n";
+  if (r) r = detail::checkedAntiderivative(*r, exact, G(x));
   if (r) {
     // A stand-in left over would print as a name nobody declared.
     bool clean = true;
