@@ -50,8 +50,9 @@ void Calculation_Inte(Session& session, const ToolForm& form) {
     EngineValue GH = ReadExpression(form.EditBox4 + "," + form.EditBox5, env);
     report.templ("f({0}) = {1}", {G, fx});
     Range r = rangeOf(GH);
-    EngineValue kai = engine::integral(toExpr(fx), r.variable, r.lower, r.upper);
-    report.templ("∫{0}f({1})d{1} = {2}", {H, G, kai});
+    engine::ConditionalResult kai = engine::definiteIntegral(toExpr(fx), r.variable, r.lower, r.upper);
+    report.templ("∫{0}f({1})d{1} = {2}", {H, G, kai.value});
+    if (!kai.condition.empty()) report.ReportLine({"ただし " + kai.condition});
   } else {
     EngineValue G = ReadExpression(form.EditBox4, env);
     report.templ("f({0}) = {1}", {G, fx});
@@ -71,11 +72,12 @@ void CalculationS(Session& session, const ToolForm& form) {
   EngineValue H = ReadExpression(form.EditBox5, env);
   EngineValue GH = ReadExpression(form.EditBox4 + "," + form.EditBox5, env);
   Range r = rangeOf(GH);
-  EngineValue SUM = engine::sum(toExpr(A), r.variable, r.lower, r.upper);
+  engine::ConditionalResult SUM = engine::seriesSum(toExpr(A), r.variable, r.lower, r.upper);
   report.emptyLine();
   report.templ("A = {0}", {A});
   report.templ("Σ({0}={1})A({2})", {G, H, G});
-  report.ReportLine({"=", SUM});
+  report.ReportLine({"=", SUM.value});
+  if (!SUM.condition.empty()) report.ReportLine({"ただし " + SUM.condition});
   report.closingBlock();
 }
 

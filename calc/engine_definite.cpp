@@ -26,6 +26,8 @@ using giac::gen;
 
 constexpr int kPoleSearchBudgetMs = 300;
 constexpr std::size_t kMaxPieces = 16;
+// The engine's second attempt, for positive parameters.
+constexpr int kPositiveBudgetMs = 3000;
 
 // Expressions whose zeros in x are candidate poles of g.
 void poleFactors(const gen& g, const gen& x, std::vector<gen>& out) {
@@ -119,6 +121,25 @@ Expr integral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper
   if (plus) return wrap(giac::plus_inf);
   if (minus) return wrap(giac::minus_inf);
   return simplify(wrap(total));
+}
+
+ConditionalResult definiteIntegral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper) {
+  Expr r = integral(f, x, lower, upper);
+  const gen &fg = G(f), &xg = G(x), &a = G(lower), &b = G(upper);
+  auto params = detail::parametersOf(gen(giac::makevecteur(fg, a, b)), xg);
+  if (params.empty()) return {r, ""};
+  auto v = guarded([&] {
+    auto c = detail::conditionalValue(
+        G(r), fg, params,
+        [&] {
+          auto p = detail::withinBudget(kPositiveBudgetMs, [&] { return giac::_integrate(seq({fg, xg, a, b}), ctx()); });
+          return p ? *p : giac::undef;
+        },
+        detail::numericalIntegral(fg, xg, a, b), false);
+    return c ? gen(giac::makevecteur(c->value, giac::string2gen(c->condition, false))) : giac::undef;
+  });
+  if (giac::is_undef(v)) return {wrap(giac::symbolic(giac::at_integrate, seq({fg, xg, a, b}))), ""};
+  return {simplify(wrap((*v._VECTptr)[0])), *(*v._VECTptr)[1]._STRNGptr};
 }
 
 }  // namespace morvanta::engine

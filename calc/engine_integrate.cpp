@@ -17,7 +17,6 @@
 #include <numeric>
 #include <optional>
 #include <random>
-#include <iostream>
 #include <vector>
 
 #include "calc/engine_giac.hpp"
@@ -2146,7 +2145,6 @@ Expr integral(const Expr& f, const Expr& x) {
   // The answer goes out only if it checks by our own values, made without
   // the engine's rules for real symbols, and in a form without the
   // real-only functions that those rules bring in (log(Abs(u)) as log(u)).
-  if (r && getenv("MV_DEBUG")) std::cerr << "found: " << print(wrap(*r)) << "\n";
   if (r) r = detail::checkedAntiderivative(*r, exact, G(x));
   if (r) {
     // A stand-in left over would print as a name nobody declared.
