@@ -2144,8 +2144,9 @@ Expr integral(const Expr& f, const Expr& x) {
   auto r = antiderivative(exact, G(x), d, 0);
   // The answer goes out only if it checks by our own values, made without
   // the engine's rules for real symbols, and in a form without the
-  // real-only functions that those rules bring in (log(Abs(u)) as log(u)).
-  if (r) r = detail::checkedAntiderivative(*r, exact, G(x));
+  // real-only functions that those rules bring in (log(Abs(u)) as log(u)),
+  // against the integrand as typed (the engine reads sqrt(x**2) as Abs(x)).
+  if (r) r = detail::checkedAntiderivative(*r, integrand, G(x));
   if (r) {
     // A stand-in left over would print as a name nobody declared.
     bool clean = true;
