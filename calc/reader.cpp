@@ -311,7 +311,7 @@ class Reader {
     }
   }
 
-  static double toDouble(const EngineValue& v) { return v.isFloat() ? v.real() : v.integer().get_d(); }
+  static double toDouble(const EngineValue& v) { return v.isFloat() ? v.real() : nearestDouble(mpq_class(v.integer())); }
 
   void checkDigits(const mpz_class& r, const Token& op) {
     if (mpz_sizeinbase(r.get_mpz_t(), 10) > kMaxIntegerDigits)
@@ -356,7 +356,7 @@ class Reader {
           // Exact quotient rounded once, also for integers beyond a double.
           mpq_class q(a.integer(), b.integer());
           q.canonicalize();
-          return EngineValue(checkedFloat(q.get_d(), a, b, op));
+          return EngineValue(checkedFloat(nearestDouble(q), a, b, op));
         }
         return EngineValue(checkedFloat(toDouble(a) / toDouble(b), a, b, op));
       }
@@ -378,7 +378,15 @@ class Reader {
         return EngineValue(r);
       }
       if (base == 0) throw ArithmeticError("zero raised to a negative power", text_, op.column);
-      return EngineValue(checkedFloat(std::pow(base.get_d(), e.get_d()), a, b, op));
+      // 1/base**-e rounded once, where the power is of a reasonable size.
+      if (e > -4096 && mpz_sizeinbase(base.get_mpz_t(), 2) * (-e.get_d()) < 65536) {
+        mpz_class p;
+        mpz_pow_ui(p.get_mpz_t(), base.get_mpz_t(), mpz_class(-e).get_ui());
+        mpq_class q(mpz_class(1), p);
+        q.canonicalize();
+        return EngineValue(checkedFloat(nearestDouble(q), a, b, op));
+      }
+      return EngineValue(checkedFloat(std::pow(nearestDouble(mpq_class(base)), e.get_d()), a, b, op));
     }
     double x = toDouble(a), y = toDouble(b);
     if (x == 0.0 && y < 0) throw ArithmeticError("zero raised to a negative power", text_, op.column);
