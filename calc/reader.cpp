@@ -12,6 +12,7 @@
 
 #include "calc/engine.hpp"
 #include "calc/failure.hpp"
+#include "calc/spelling_hints.hpp"
 
 namespace morvanta {
 namespace {
@@ -59,7 +60,7 @@ class Lexer {
       case '^': throw ReadError("'^' is not an operator: write powers with **", text_, col);
       default: break;
     }
-    throw ReadError("unexpected character '" + character() + "'", text_, col);
+    throw ReadError(unexpectedCharacterMessage(character(), text_.substr(0, pos_)), text_, col);
   }
 
  private:
@@ -267,14 +268,6 @@ class Reader {
                        name.column);
   }
 
-  static std::string unknownNameMessage(const std::string& n) {
-    if (n == "ln") return "unknown name 'ln': the natural logarithm is log";
-    if (n == "e") return "unknown name 'e': declare it, or write E for the base of the natural logarithm";
-    if (n == "i" || n == "j") return "unknown name '" + n + "': declare it, or write I for the imaginary unit";
-    if (n == "inf" || n == "infinity") return "unknown name '" + n + "': infinity is oo";
-    return "unknown name '" + n + "': declare it in the variables and constants field";
-  }
-
   // --- arithmetic -------------------------------------------------------------
 
   EngineValue scalar(const EngineValue& v, const Token& at) {
@@ -411,7 +404,10 @@ class Reader {
 
   // --- tokens and nesting -----------------------------------------------------
 
-  void advance() { tok_ = lexer_.next(); }
+  void advance() {
+    prev_ = tok_;
+    tok_ = lexer_.next();
+  }
 
   void expect(Tok kind, const char* what, const Token& opener) {
     if (tok_.kind != kind) {
@@ -425,6 +421,8 @@ class Reader {
   }
 
   ReadError unexpected(const std::string& wanted = "") {
+    if (prev_.kind == Tok::Number && (tok_.kind == Tok::Name || tok_.kind == Tok::LParen))
+      return ReadError(missingProductMessage(prev_.text, tok_.text), text_, tok_.column);
     std::string got = tok_.kind == Tok::End ? "the end of the text" : "'" + tok_.text + "'";
     std::string msg = wanted.empty() ? (tok_.kind == Tok::End ? "unexpected end of the text" : "unexpected " + got)
                                      : wanted + ", got " + got;
@@ -447,6 +445,7 @@ class Reader {
   const Environment& env_;
   Lexer lexer_;
   Token tok_;
+  Token prev_{Tok::End, "", 0};
   int depth_ = 0;
 };
 
