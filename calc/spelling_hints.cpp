@@ -139,6 +139,9 @@ std::string unexpectedCharacterMessage(const std::string& character, const std::
     case U'、': return head + ": write , (the ASCII comma)";
     default: break;
   }
+  if (c == U'=')
+    return head + ": an expression has no '='; in the main window each side of an equation has its own field "
+                  "(左辺, 右辺)";
   if (c >= 0x80) return head + ": only ASCII characters are read; names use the letters a-z and A-Z, digits and _";
   return head;
 }

@@ -106,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"greek", "\u03b8+1", "ReadError", 1,
                  "unexpected character '\u03b8': only ASCII characters are read; names use the letters a-z and "
                  "A-Z, digits and _"},
+        HintCase{"equation", "y=x**2", "ReadError", 2,
+                 "unexpected character '=': an expression has no '='; in the main window each side of an "
+                 "equation has its own field (左辺, 右辺)"},
         HintCase{"caret", "x^2", "ReadError", 2, "'^' is not an operator: write powers with **"}),
     [](const testing::TestParamInfo<HintCase>& info) {
       std::string n;
