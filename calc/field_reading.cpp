@@ -21,7 +21,7 @@ auto inField(const FieldText& field, Read&& read) -> decltype(read()) {
   try {
     return read();
   } catch (Failure& f) {
-    if (f.kind() != "Interrupted" && f.field().empty()) f.setField(fieldName(field));
+    if (!dynamic_cast<const Interrupted*>(&f) && f.field().empty()) f.setField(fieldName(field));
     throw;
   }
 }
