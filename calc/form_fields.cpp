@@ -56,9 +56,12 @@ std::span<const FormField<MainForm>> mainFields() { return kMainFields; }
 
 std::span<const FormField<ToolForm>> toolFields(ToolKind kind) {
   switch (kind) {
-    case ToolKind::Differentiation: return kDifferentiationFields;
-    case ToolKind::Integration: return kIntegrationFields;
-    case ToolKind::Series: break;
+    case ToolKind::Differentiation:
+      return kDifferentiationFields;
+    case ToolKind::Integration:
+      return kIntegrationFields;
+    case ToolKind::Series:
+      break;
   }
   return kSeriesFields;
 }

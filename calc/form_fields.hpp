@@ -16,10 +16,10 @@ namespace morvanta {
 
 template <class Form>
 struct FormField {
-  std::string_view name;         // the batch name, "EditBox22"
-  std::string_view label;        // the label on screen without its colon; rows add their number, "右辺 2"
-  std::string_view role;         // what it holds, in English, "right side of equation 2"
-  std::string Form::*text;       // where the form keeps its text
+  std::string_view name;    // the batch name, "EditBox22"
+  std::string_view label;   // the label on screen without its colon; rows add their number, "右辺 2"
+  std::string_view role;    // what it holds, in English, "right side of equation 2"
+  std::string Form::*text;  // where the form keeps its text
 };
 
 // The main window's eleven fields, in the order of the form.

@@ -78,13 +78,20 @@ char32_t codePoint(const std::string& c) {
 // The text typed as a superscript: ² is 2, ⁻ is -; nothing for other characters.
 std::string superscript(char32_t c) {
   switch (c) {
-    case U'¹': return "1";
-    case U'²': return "2";
-    case U'³': return "3";
-    case U'⁰': return "0";
-    case U'⁻': return "-";
-    case U'⁺': return "+";
-    default: break;
+    case U'¹':
+      return "1";
+    case U'²':
+      return "2";
+    case U'³':
+      return "3";
+    case U'⁰':
+      return "0";
+    case U'⁻':
+      return "-";
+    case U'⁺':
+      return "+";
+    default:
+      break;
   }
   if (c >= U'⁴' && c <= U'⁹') return std::string(1, char('4' + (c - U'⁴')));
   return {};
@@ -93,8 +100,8 @@ std::string superscript(char32_t c) {
 // The operand just before a superscript, when it is a name or a number.
 std::string baseBefore(const std::string& before) {
   std::size_t start = before.size();
-  while (start > 0 && (std::isalnum(static_cast<unsigned char>(before[start - 1])) || before[start - 1] == '_' ||
-                       before[start - 1] == '.'))
+  while (start > 0 && (std::isalnum(static_cast<unsigned char>(before[start - 1])) ||
+                       before[start - 1] == '_' || before[start - 1] == '.'))
     --start;
   return before.substr(start);
 }
@@ -121,28 +128,41 @@ std::string unexpectedCharacterMessage(const std::string& character, const std::
   if (std::string digit = superscript(c); !digit.empty()) {
     const std::string base = baseBefore(before);
     return head + ": superscripts are not read; write powers with **, as in " + (base.empty() ? "x" : base) +
-           "**" + (digit == "-" ? "-1" : digit == "+" ? "2" : digit);
+           "**" +
+           (digit == "-"   ? "-1"
+            : digit == "+" ? "2"
+                           : digit);
   }
   switch (c) {
-    case U'π': return head + ": write pi";
-    case U'∞': return head + ": write oo for infinity";
-    case U'√': return head + ": write sqrt(x) for the square root";
+    case U'π':
+      return head + ": write pi";
+    case U'∞':
+      return head + ": write oo for infinity";
+    case U'√':
+      return head + ": write sqrt(x) for the square root";
     case U'×':
     case U'·':
     case U'・':
     case U'⋅':
-    case U'∙': return head + ": write * for a product";
-    case U'÷': return head + ": write / for a quotient";
+    case U'∙':
+      return head + ": write * for a product";
+    case U'÷':
+      return head + ": write / for a quotient";
     case U'−':
     case U'–':
-    case U'ー': return head + ": write - (the ASCII minus sign)";
-    case U'、': return head + ": write , (the ASCII comma)";
-    default: break;
+    case U'ー':
+      return head + ": write - (the ASCII minus sign)";
+    case U'、':
+      return head + ": write , (the ASCII comma)";
+    default:
+      break;
   }
   if (c == U'=')
-    return head + ": an expression has no '='; in the main window each side of an equation has its own field "
-                  "(左辺, 右辺)";
-  if (c >= 0x80) return head + ": only ASCII characters are read; names use the letters a-z and A-Z, digits and _";
+    return head +
+           ": an expression has no '='; in the main window each side of an equation has its own field "
+           "(左辺, 右辺)";
+  if (c >= 0x80)
+    return head + ": only ASCII characters are read; names use the letters a-z and A-Z, digits and _";
   return head;
 }
 

@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"SeriesVariable", S, "EditBox4", "", "整数を表す変数 (EditBox4)", "ReadError"},
         FieldCase{"SeriesRange", S, "EditBox5", "1,n", "変数の範囲 (EditBox5)", "NameError"},
         // The engine refusing a function's arguments while a field is read.
-        FieldCase{"EngineRefusalInAField", D, "EditBox1", "sin(x,y)", "微分する式 (EditBox1)", "EngineError"}),
+        FieldCase{"EngineRefusalInAField", D, "EditBox1", "sin(x,y)", "微分する式 (EditBox1)",
+                  "EngineError"}),
     [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 // A range that is not two bounds is a reading failure of the range field: the
@@ -135,23 +136,24 @@ TEST_P(RangesOfTheWrongLength, AreReadingFailuresOfTheRangeField) {
   form.EditBox5 = c.range;
   std::ostringstream report, failures;
   Session session(report, failures);
-  EXPECT_FALSE(session.run([&](Session& s) {
-    (c.window == Window::Integration ? Calculation_Inte : CalculationS)(s, form);
-  }));
+  EXPECT_FALSE(session.run(
+      [&](Session& s) { (c.window == Window::Integration ? Calculation_Inte : CalculationS)(s, form); }));
   EXPECT_EQ(report.str(), c.report);
   EXPECT_EQ(failures.str(), c.failure);
 }
 
 const std::string kIntegralBanner = "############### INTEGRAL SOLUTION ###############\n";
 const std::string kSeriesBanner = "############### SERIES SOLUTION ###############\n";
-const std::string kTwoBounds = "Failure (ReadError): the range must hold two bounds separated by a comma, as in 0,1\n";
+const std::string kTwoBounds =
+    "Failure (ReadError): the range must hold two bounds separated by a comma, as in 0,1\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, RangesOfTheWrongLength,
     testing::Values(RangeCase{"OneIntegrationBound", I, "0", kIntegralBanner + "\n",
                               kTwoBounds + "  field: 積分範囲 (EditBox5)\n  in: 0\n       ^ column 2\n"},
-                    RangeCase{"ThreeIntegrationBounds", I, "0,1,2", kIntegralBanner + "\n",
-                              kTwoBounds + "  field: 積分範囲 (EditBox5)\n  in: 0,1,2\n         ^ column 4\n"},
+                    RangeCase{
+                        "ThreeIntegrationBounds", I, "0,1,2", kIntegralBanner + "\n",
+                        kTwoBounds + "  field: 積分範囲 (EditBox5)\n  in: 0,1,2\n         ^ column 4\n"},
                     RangeCase{"OneSeriesBound", S, "1", kSeriesBanner,
                               kTwoBounds + "  field: 変数の範囲 (EditBox5)\n  in: 1\n       ^ column 2\n"},
                     RangeCase{"ThreeSeriesBoundsWithACall", S, "Max(1,2),oo,3", kSeriesBanner,

@@ -43,12 +43,16 @@ INSTANTIATE_TEST_SUITE_P(
     OtherNotations, SpellingHints,
     testing::Values(
         // Names of our functions in another letter case.
-        HintCase{"abs", "abs(x)", "NameError", 1, "unknown name 'abs': write Abs (capital and small letters differ)"},
-        HintCase{"Sin", "2*Sin(x)", "NameError", 3, "unknown name 'Sin': write sin (capital and small letters differ)"},
-        HintCase{"LOG", "LOG(x)", "NameError", 1, "unknown name 'LOG': write log (capital and small letters differ)"},
+        HintCase{"abs", "abs(x)", "NameError", 1,
+                 "unknown name 'abs': write Abs (capital and small letters differ)"},
+        HintCase{"Sin", "2*Sin(x)", "NameError", 3,
+                 "unknown name 'Sin': write sin (capital and small letters differ)"},
+        HintCase{"LOG", "LOG(x)", "NameError", 1,
+                 "unknown name 'LOG': write log (capital and small letters differ)"},
         HintCase{"lambertw", "lambertw(x)", "NameError", 1,
                  "unknown name 'lambertw': write LambertW (capital and small letters differ)"},
-        HintCase{"Pi", "2*Pi", "NameError", 3, "unknown name 'Pi': write pi (capital and small letters differ)"},
+        HintCase{"Pi", "2*Pi", "NameError", 3,
+                 "unknown name 'Pi': write pi (capital and small letters differ)"},
         // Other names for functions we have.
         HintCase{"ln", "ln(x)", "NameError", 1, "unknown name 'ln': the natural logarithm is log"},
         HintCase{"Ln", "Ln(x)", "NameError", 1, "unknown name 'Ln': the natural logarithm is log"},
@@ -91,21 +95,27 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"fullWidthBlank", "x\u3000+1", "ReadError", 2,
                  "unexpected character '\u3000': it is a full-width blank; type a half-width blank"},
         HintCase{"pi", "2*\u03c0", "ReadError", 3, "unexpected character '\u03c0': write pi"},
-        HintCase{"infinitySign", "\u221e", "ReadError", 1, "unexpected character '\u221e': write oo for infinity"},
-        HintCase{"squared", "x\u00b2+1", "ReadError", 2,
-                 "unexpected character '\u00b2': superscripts are not read; write powers with **, as in x**2"},
-        HintCase{"cubed", "(x+1)\u00b3", "ReadError", 6,
-                 "unexpected character '\u00b3': superscripts are not read; write powers with **, as in x**3"},
-        HintCase{"toTheFourth", "y2\u2074", "ReadError", 3,
-                 "unexpected character '\u2074': superscripts are not read; write powers with **, as in y2**4"},
-        HintCase{"inverse", "a\u207b\u00b9", "ReadError", 2,
-                 "unexpected character '\u207b': superscripts are not read; write powers with **, as in a**-1"},
+        HintCase{"infinitySign", "\u221e", "ReadError", 1,
+                 "unexpected character '\u221e': write oo for infinity"},
+        HintCase{
+            "squared", "x\u00b2+1", "ReadError", 2,
+            "unexpected character '\u00b2': superscripts are not read; write powers with **, as in x**2"},
+        HintCase{
+            "cubed", "(x+1)\u00b3", "ReadError", 6,
+            "unexpected character '\u00b3': superscripts are not read; write powers with **, as in x**3"},
+        HintCase{
+            "toTheFourth", "y2\u2074", "ReadError", 3,
+            "unexpected character '\u2074': superscripts are not read; write powers with **, as in y2**4"},
+        HintCase{
+            "inverse", "a\u207b\u00b9", "ReadError", 2,
+            "unexpected character '\u207b': superscripts are not read; write powers with **, as in a**-1"},
         HintCase{"times", "2\u00d7x", "ReadError", 2, "unexpected character '\u00d7': write * for a product"},
         HintCase{"minusSign", "x\u22121", "ReadError", 2,
                  "unexpected character '\u2212': write - (the ASCII minus sign)"},
-        HintCase{"greek", "\u03b8+1", "ReadError", 1,
-                 "unexpected character '\u03b8': only ASCII characters are read; names use the letters a-z and "
-                 "A-Z, digits and _"},
+        HintCase{
+            "greek", "\u03b8+1", "ReadError", 1,
+            "unexpected character '\u03b8': only ASCII characters are read; names use the letters a-z and "
+            "A-Z, digits and _"},
         HintCase{"equation", "y=x**2", "ReadError", 2,
                  "unexpected character '=': an expression has no '='; in the main window each side of an "
                  "equation has its own field (左辺, 右辺)"},
