@@ -229,7 +229,20 @@ class Reader {
     if (engine::isFunction(t.text))
       throw NameError("'" + t.text + "' is a function: call it with its arguments, as in " + t.text + "(x)", text_,
                       t.column);
-    throw NameError(unknownNameMessage(t.text), text_, t.column);
+    throw NameError(unknownNameMessage(t.text, declaredOtherCase(t.text)), text_, t.column);
+  }
+
+  // The one-letter name in the other letter case, when that one is known
+  // here: X for a declared x.
+  std::string declaredOtherCase(const std::string& n) const {
+    if (n.size() != 1) return {};
+    const char c = n[0];
+    const std::string other(1, c >= 'a' && c <= 'z'   ? char(c - 'a' + 'A')
+                               : c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a')
+                                                      : c);
+    if (other == n) return {};
+    const bool known = (env_.bindings && env_.bindings->count(other)) || env_.symbols.find(other);
+    return known ? other : std::string();
   }
 
   EngineValue callValue(const Token& name) {
@@ -239,7 +252,7 @@ class Reader {
     if (!engine::isFunction(name.text)) {
       if (engine::constant(name.text))
         throw NameError("'" + name.text + "' is a constant, not a function", text_, name.column);
-      throw NameError(unknownNameMessage(name.text), text_, name.column);
+      throw NameError(unknownNameMessage(name.text, declaredOtherCase(name.text)), text_, name.column);
     }
     Depth d(*this, name);
     advance();  // '('

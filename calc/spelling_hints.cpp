@@ -108,9 +108,11 @@ std::string baseBefore(const std::string& before) {
 
 }  // namespace
 
-std::string unknownNameMessage(const std::string& name) {
+std::string unknownNameMessage(const std::string& name, const std::string& declaredOtherCase) {
   const std::string head = "unknown name '" + name + "': ";
   if (auto s = otherSpellings().find(name); s != otherSpellings().end()) return head + s->second;
+  if (!declaredOtherCase.empty())
+    return head + "write " + declaredOtherCase + " (capital and small letters differ), or declare " + name;
   if (std::string ours = sameButForCase(name); !ours.empty())
     return head + "write " + ours + " (capital and small letters differ)";
   if (auto s = otherSpellings().find(lower(name)); s != otherSpellings().end() && name.size() > 1)

@@ -10,9 +10,10 @@
 namespace morvanta {
 
 // A name that the environment does not know. A known spelling of one of our
-// functions or constants, in other letter case too, names ours; any other
-// name gets the advice to declare it.
-std::string unknownNameMessage(const std::string& name);
+// functions or constants, in other letter case too, names ours; so does a
+// declared name in other letter case, given as `declaredOtherCase`; any
+// other name gets the advice to declare it.
+std::string unknownNameMessage(const std::string& name, const std::string& declaredOtherCase = "");
 
 // A character outside the notation (one whole UTF-8 character). `before` is
 // the text in front of it, from which a superscript takes its base.

@@ -67,6 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"sgn", "sgn(x)", "NameError", 1, "unknown name 'sgn': write sign"},
         HintCase{"infinity", "1/infinity", "NameError", 3, "unknown name 'infinity': infinity is oo"},
         HintCase{"INF", "-INF", "NameError", 2, "unknown name 'INF': infinity is oo"},
+        // A declared name in the other letter case.
+        HintCase{"capitalX", "X+1", "NameError", 1,
+                 "unknown name 'X': write x (capital and small letters differ), or declare X"},
         // Names that are the user's own.
         HintCase{"undeclared", "2*foo", "NameError", 3,
                  "unknown name 'foo': declare it in the variables and constants field (変数および定数)"},
