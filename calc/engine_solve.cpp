@@ -126,6 +126,76 @@ std::optional<Gens> engineSolve(const gen& f, const gen& x) {
   return Gens(r->_VECTptr->begin(), r->_VECTptr->end());
 }
 
+// --- checks ---------------------------------------------------------------------
+
+enum class Verdict { Holds, Fails, Unknown };
+
+// Largest relative residual (Σ f over Σ |terms of f|) that still counts as a
+// root: values computed at the engine's precision and rounded to doubles
+// land far below it, stray Newton iterates and wrong branches far above.
+constexpr double kResidualTolerance = 1e-7;
+
+// Whether the values of xs satisfy every f = 0, where everything is a number.
+Verdict verdictAt(const Gens& fs, const Gens& xs, const Gens& values) {
+  std::vector<std::complex<double>> point;
+  for (const auto& v : values) {
+    auto z = detail::complexValue(v);
+    if (!z) return Verdict::Unknown;
+    point.push_back(*z);
+  }
+  Verdict verdict = Verdict::Holds;
+  for (const auto& f : fs) {
+    auto r = detail::relativeResidual(f, xs, point);
+    if (!r)
+      verdict = Verdict::Unknown;
+    else if (!(*r <= kResidualTolerance))
+      return Verdict::Fails;
+  }
+  return verdict;
+}
+
+// Values for the other symbols, at which a solution written in terms of them
+// is checked: positive reals first, then points off the real axis.
+gen parameterValue(int point, std::size_t index) {
+  gen step = dvd(gen(int(index) + 1), gen(7));
+  switch (point) {
+    case 0:
+      return add(dvd(gen(3), gen(5)), step);
+    case 1:
+      return mul(add(dvd(gen(3), gen(4)), step), add(1, mul(dvd(gen(2), gen(3)), giac::cst_i)));
+    default:
+      return add(sub(dvd(gen(-6), gen(5)), step), mul(dvd(gen(2), gen(5)), giac::cst_i));
+  }
+}
+
+// Checks solution values by substituting them back, numerically. A solution
+// in terms of other symbols is checked at a few values of them: it fails only
+// if it fails at all of them, since a branch of a root or logarithm may be
+// right for some values and not for others.
+Verdict check(const Gens& fs, const Gens& xs, const Gens& values) {
+  gen all = gen(giac::makevecteur(list(fs), list(values)));
+  Gens params;
+  for (const auto& v : giac::lidnt(all)) {
+    bool unknown = !detail::userName(v);  // pi and the like are constants
+    for (const auto& x : xs) unknown = unknown || v == x;
+    if (!unknown) params.push_back(v);
+  }
+  if (params.empty()) return verdictAt(fs, xs, values);
+  int failures = 0;
+  for (int point = 0; point < 3; ++point) {
+    Gens f2 = fs, v2 = values;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      gen p = parameterValue(point, i);
+      for (auto& f : f2) f = subst(f, params[i], p);
+      for (auto& v : v2) v = subst(v, params[i], p);
+    }
+    Verdict v = verdictAt(f2, xs, v2);
+    if (v == Verdict::Holds) return v;
+    if (v == Verdict::Fails) ++failures;
+  }
+  return failures == 3 ? Verdict::Fails : Verdict::Unknown;
+}
+
 // --- polynomials ----------------------------------------------------------------
 
 // Coefficients of f as a polynomial in x, highest degree first, or nothing.
@@ -147,26 +217,69 @@ std::optional<Gens> coefficients(const gen& f, const gen& x) {
   return cs;
 }
 
-gen cbrt(const gen& z) { return pw(z, dvd(gen(1), gen(3))); }
-gen sqrtOf(const gen& z) { return call(giac::at_sqrt, z); }
+// Radical expressions are built as trees, without the engine's evaluation:
+// its arithmetic on roots of complex numbers rewrites them in polar form
+// under real-variable rules and then evaluates them wrongly. Cardano's and
+// Ferrari's formulas hold for any choice of each root, as long as one root
+// is used consistently, so the principal branches of the printed trees do.
+bool hasRoot(const gen& g) {
+  return detail::anyPart(g, [](const gen& y) {
+    return y.is_symb_of_sommet(giac::at_sqrt) ||
+           (y.is_symb_of_sommet(giac::at_pow) && y._SYMBptr->feuille[1].type == giac::_FRAC);
+  });
+}
+gen rAdd(const gen& a, const gen& b) {
+  if (!hasRoot(a) && !hasRoot(b)) return normal(add(a, b));
+  if (giac::is_zero(a, ctx())) return b;
+  if (giac::is_zero(b, ctx())) return a;
+  return giac::symbolic(giac::at_plus, seq({a, b}));
+}
+gen rNeg(const gen& a) {
+  if (!hasRoot(a)) return normal(giac::operator_minus(0, a, ctx()));
+  return giac::symbolic(giac::at_neg, a);
+}
+gen rMul(const gen& a, const gen& b) {
+  if (!hasRoot(a) && !hasRoot(b)) return normal(mul(a, b));
+  if (giac::is_zero(a, ctx()) || giac::is_zero(b, ctx())) return 0;
+  if (giac::is_one(a)) return b;
+  if (giac::is_one(b)) return a;
+  if (giac::is_minus_one(a)) return rNeg(b);
+  return giac::symbolic(giac::at_prod, seq({a, b}));
+}
+gen rDiv(const gen& a, const gen& b) {
+  if (!hasRoot(a) && !hasRoot(b)) return normal(dvd(a, b));
+  if (giac::is_one(b)) return a;
+  return rMul(a, giac::symbolic(giac::at_inv, b));
+}
+// The n-th root: the engine's for rational numbers (sqrt(-12) as 2*I*sqrt(3)),
+// an unevaluated power otherwise (the engine writes sqrt(a**2) as abs(a)).
+gen rRoot(const gen& z, int n) {
+  gen e = dvd(gen(1), gen(n));
+  if (giac::lidnt(z).empty() && !hasRoot(z) && (z.type == giac::_INT_ || z.type == giac::_ZINT || z.type == giac::_FRAC))
+    return pw(z, e);
+  return giac::symbolic(giac::at_pow, seq({z, e}));
+}
+gen sqrtOf(const gen& z) { return rRoot(z, 2); }
 
 // Roots of a x^3 + b x^2 + c x + d by Cardano's formula.
 Gens cardano(const gen& a, const gen& b, const gen& c, const gen& d) {
   gen d0 = normal(sub(mul(b, b), mul(3, mul(a, c))));
   gen d1 = normal(add(sub(mul(2, pw(b, 3)), mul(9, mul(a, mul(b, c)))), mul(27, mul(mul(a, a), d))));
-  gen disc = normal(sub(mul(d1, d1), mul(4, pw(d0, 3))));
-  gen C = cbrt(normal(dvd(add(d1, sqrtOf(disc)), 2)));
-  if (giac::is_zero(normal(C), ctx())) C = cbrt(normal(dvd(sub(d1, sqrtOf(disc)), 2)));
   Gens out;
-  if (giac::is_zero(normal(C), ctx())) {  // a triple root
-    out.push_back(normal(dvd(giac::operator_minus(0, b, ctx()), mul(3, a))));
-    return out;
+  gen C;
+  if (giac::is_zero(d0, ctx())) {
+    // C^3 = d1 (the other choice of the square root would give 0).
+    if (giac::is_zero(d1, ctx())) return {normal(dvd(giac::operator_minus(0, b, ctx()), mul(3, a)))};
+    C = rRoot(d1, 3);
+  } else {
+    gen disc = normal(sub(mul(d1, d1), mul(4, pw(d0, 3))));
+    C = rRoot(rDiv(rAdd(d1, sqrtOf(disc)), 2), 3);  // not 0, as d0 is not
   }
   // The three cube roots of unity.
-  gen half = dvd(mul(giac::cst_i, sqrtOf(3)), 2);
+  gen half = dvd(mul(giac::cst_i, pw(3, dvd(gen(1), gen(2)))), 2);
   for (const gen& w : {gen(1), add(dvd(gen(-1), 2), half), sub(dvd(gen(-1), 2), half)}) {
-    gen Ck = mul(w, C);
-    out.push_back(dvd(giac::operator_minus(0, add(add(b, Ck), dvd(d0, Ck)), ctx()), mul(3, a)));
+    gen Ck = rMul(w, C);
+    out.push_back(rDiv(rNeg(rAdd(rAdd(b, Ck), rDiv(d0, Ck))), mul(3, a)));
   }
   return out;
 }
@@ -185,43 +298,35 @@ Gens ferrari(const gen& a, const gen& b, const gen& c, const gen& d, const gen& 
   if (giac::is_zero(q, ctx())) {
     // Biquadratic: t^2 = (-p ± sqrt(p^2 - 4r))/2.
     gen s = sqrtOf(normal(sub(mul(p, p), mul(4, r))));
-    for (const gen& u : {dvd(add(giac::operator_minus(0, p, ctx()), s), 2),
-                         dvd(sub(giac::operator_minus(0, p, ctx()), s), 2)}) {
-      gen v = sqrtOf(normal(u));
+    for (const gen& u : {rDiv(rAdd(rNeg(p), s), 2), rDiv(rAdd(rNeg(p), rNeg(s)), 2)}) {
+      gen v = sqrtOf(u);
       t.push_back(v);
-      t.push_back(giac::operator_minus(0, v, ctx()));
+      t.push_back(rNeg(v));
     }
   } else {
-    // A non-zero root m of the resolvent 8m^3 + 8p m^2 + (2p^2 - 8r) m - q^2.
+    // A root m of the resolvent 8m^3 + 8p m^2 + (2p^2 - 8r) m - q^2, which is
+    // not 0 since q is not.
     Gens ms = cardano(8, mul(8, p), normal(sub(mul(2, mul(p, p)), mul(8, r))),
                       normal(giac::operator_minus(0, mul(q, q), ctx())));
-    gen m;
-    for (const auto& cand : ms) {
-      gen v = giac::evalf(cand, 1, ctx());
-      if (!giac::is_zero(v, ctx()) && !hasUndef(v)) {
-        m = cand;
-        break;
-      }
-    }
-    if (m.type == giac::_INT_ && m.val == 0) return {};
-    gen s2m = sqrtOf(mul(2, m));
+    gen m = ms.front();
+    gen s2m = sqrtOf(rMul(2, m));
     for (int s : {1, -1}) {
-      gen inner = giac::operator_minus(0, add(add(mul(2, p), mul(2, m)), dvd(mul(s, mul(2, q)), s2m)), ctx());
+      gen inner = rNeg(rAdd(rAdd(mul(2, p), rMul(2, m)), rDiv(mul(s, mul(2, q)), s2m)));
       gen root = sqrtOf(inner);
-      for (int u : {1, -1}) t.push_back(dvd(add(mul(s, s2m), mul(u, root)), 2));
+      for (int u : {1, -1}) t.push_back(rDiv(rAdd(rMul(s, s2m), rMul(u, root)), 2));
     }
   }
   Gens out;
-  for (const auto& v : t) out.push_back(add(v, shift));
+  for (const auto& v : t) out.push_back(rAdd(v, shift));
   return out;
 }
 
-// Radicals for a cubic or quartic with numeric coefficients.
+// Radicals for a cubic or quartic, its coefficients numbers or symbols.
 std::optional<Gens> radicals(const gen& f, const gen& x) {
   auto cs = coefficients(normal(f), x);
   if (!cs) return std::nullopt;
   for (const auto& k : *cs)
-    if (!isNumber(k) || containsFloat(k)) return std::nullopt;
+    if (containsFloat(k)) return std::nullopt;
   Gens out;
   if (cs->size() == 4)
     out = cardano((*cs)[0], (*cs)[1], (*cs)[2], (*cs)[3]);
@@ -375,23 +480,8 @@ std::optional<Gens> isolate(const gen& f, const gen& x, int depth) {
 // Keeps the candidates that satisfy f = 0 (spurious roots come from squaring).
 Gens verified(const gen& f, const gen& x, const Gens& candidates) {
   Gens out;
-  for (const auto& c : candidates) {
-    if (hasUndef(c)) continue;
-    gen r = giac::evalf(subst(f, x, c), 1, ctx());
-    if (r.type == giac::_SYMB || r.type == giac::_IDNT) {  // symbolic: keep
-      out.push_back(c);
-      continue;
-    }
-    gen a = giac::evalf(call(giac::at_abs, r), 1, ctx());
-    gen scale = giac::evalf(add(1, call(giac::at_abs, c)), 1, ctx());
-    bool ok = false;
-    try {
-      ok = giac::is_greater(mul(scale, gen(1e-8)), a, ctx());
-    } catch (const std::exception&) {
-      ok = true;
-    }
-    if (ok) out.push_back(c);
-  }
+  for (const auto& c : candidates)
+    if (!hasUndef(c) && check({f}, {x}, {c}) != Verdict::Fails) out.push_back(c);
   return out;
 }
 
@@ -636,7 +726,8 @@ std::vector<Expr> solve(const Expr& equation, const Expr& unknown, Roots roots) 
   if (!sols && allNumbers({f}, {x}) && (roots == Roots::NumericFallback || coefficients(normal(f), x)))
     for (const auto& t : numericRoots({f}, {x})) found.push_back(t.front());
   std::vector<Expr> out;
-  for (const auto& s : found) out.push_back(simplify(wrap(s)));
+  for (const auto& s : found)
+    if (check({f}, {x}, {s}) != Verdict::Fails) out.push_back(simplify(wrap(s)));
   return out;
 }
 
@@ -667,6 +758,7 @@ SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector
   if (!sols && roots == Roots::NumericFallback && allNumbers(fs, xs)) sols = numericRoots(fs, xs);
   if (!sols) return out;
   for (const auto& t : *sols) {
+    if (check(fs, xs, t) == Verdict::Fails) continue;
     std::vector<Expr> tuple;
     for (const auto& v : t) tuple.push_back(simplify(wrap(v)));
     out.tuples.push_back(std::move(tuple));
