@@ -282,17 +282,23 @@ std::optional<cd> complexValue(const gen& g) {
 std::optional<double> relativeResidual(const gen& f, const std::vector<gen>& xs, const std::vector<cd>& point) {
   std::vector<gen> ts;
   terms(f, ts);
+  // The terms' size also a little way off the point: at a root where every
+  // term vanishes (sin(2*x) - cos(x) at pi/2), or where f is a single term,
+  // their size at the point itself says nothing about the scale.
+  Point near = point;
+  for (auto& z : near) z += cd(0.6e-3, 0.8e-3) * (1 + std::abs(z));
   cd sum = 0;
   double size = 0;
   for (const auto& t : ts) {
     auto c = compile(t, xs);
     if (!c) return std::nullopt;
-    cd v = (*c)(point);
+    cd v = (*c)(point), w = (*c)(near);
     if (!std::isfinite(v.real()) || !std::isfinite(v.imag())) return std::nullopt;
     sum += v;
     size += std::abs(v);
+    if (std::isfinite(w.real()) && std::isfinite(w.imag())) size += std::abs(w);
   }
-  if (size == 0) return 0.0;
+  if (sum == cd(0)) return 0.0;
   return std::abs(sum) / size;
 }
 

@@ -22,8 +22,8 @@ std::vector<std::vector<giac::gen>> numericRoots(const std::vector<giac::gen>& f
 std::optional<std::complex<double>> complexValue(const giac::gen& g);
 
 // How far the point is from satisfying f = 0: |f| over the sum of the sizes
-// of f's terms there (0 when they all vanish), so that cancellation between
-// large terms is judged at their scale. Nothing where f cannot be evaluated
+// of f's terms there and a little way off (0 where f is exactly 0), so that
+// cancellation between large terms is judged at their scale. Nothing where f cannot be evaluated
 // there (an operation without a complex-double counterpart, an overflow, a
 // pole).
 std::optional<double> relativeResidual(const giac::gen& f, const std::vector<giac::gen>& xs,

@@ -102,6 +102,13 @@ bool hasUndef(const gen& g) {
 // Free of user symbols: a number, exact or not.
 bool isNumber(const gen& g) { return engine::isNumber(wrap(g)); }
 
+// Whether g holds a symbol of the user's (not only constants such as pi).
+bool hasUserSymbol(const gen& g) {
+  for (const auto& v : giac::lidnt(g))
+    if (detail::userName(v)) return true;
+  return false;
+}
+
 // --- results ------------------------------------------------------------------
 
 bool usable(const Gens& v) {
@@ -485,6 +492,297 @@ Gens verified(const gen& f, const gen& x, const Gens& candidates) {
   return out;
 }
 
+// The rational number nearest to v with a small denominator, if v is one.
+std::optional<gen> smallRational(double v) {
+  if (!std::isfinite(v) || std::fabs(v) > 1e6) return std::nullopt;
+  long h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+  double r = v;
+  for (int i = 0; i < 20; ++i) {
+    double a = std::floor(r);
+    long h = long(a) * h1 + h0, k = long(a) * k1 + k0;
+    h0 = h1, h1 = h, k0 = k1, k1 = k;
+    if (k1 > 10000) return std::nullopt;
+    if (std::fabs(v - double(h1) / double(k1)) <= 1e-12 * (1 + std::fabs(v))) return dvd(gen(h1), gen(k1));
+    if (r - a < 1e-15) return std::nullopt;
+    r = 1 / (r - a);
+  }
+  return std::nullopt;
+}
+
+// --- periodic equations ----------------------------------------------------------
+
+// u = a x + b with a and b free of x.
+std::optional<std::pair<gen, gen>> linearIn(const gen& u, const gen& x) {
+  gen a = normal(giac::derive(u, x, ctx()));
+  if (dependsOn(a, x) || giac::is_zero(a, ctx())) return std::nullopt;
+  gen b = normal(sub(u, mul(a, x)));
+  if (dependsOn(b, x)) return std::nullopt;
+  return std::make_pair(a, b);
+}
+
+bool isCircular(const giac::unary_function_ptr& op) {
+  return op == *giac::at_sin || op == *giac::at_cos || op == *giac::at_tan;
+}
+bool isExponential(const giac::unary_function_ptr& op) {
+  return op == *giac::at_exp || op == *giac::at_sinh || op == *giac::at_cosh || op == *giac::at_tanh;
+}
+
+// The kernels of f when x occurs only inside sin, cos, tan, their hyperbolic
+// kin, exp and powers of constants, each of an argument linear in x, and
+// these only joined by arithmetic with integer powers.
+bool exponentialKernels(const gen& g, const gen& x, Gens& ks) {
+  if (!dependsOn(g, x)) return true;
+  if (g.type == giac::_VECT) {
+    for (const auto& y : *g._VECTptr)
+      if (!exponentialKernels(y, x, ks)) return false;
+    return true;
+  }
+  if (g.type != giac::_SYMB) return false;  // x itself
+  const giac::unary_function_ptr& op = g._SYMBptr->sommet;
+  const gen& f = g._SYMBptr->feuille;
+  if (isCircular(op) || isExponential(op)) {
+    if (!linearIn(f, x)) return false;
+    appendUnique(ks, g);
+    return true;
+  }
+  if (op == *giac::at_pow) {
+    const gen& base = f[0];
+    const gen& e = f[1];
+    if (!dependsOn(base, x)) {
+      if (!linearIn(e, x)) return false;
+      appendUnique(ks, g);
+      return true;
+    }
+    if (dependsOn(e, x) || (e.type != giac::_INT_ && e.type != giac::_ZINT)) return false;
+    return exponentialKernels(base, x, ks);
+  }
+  if (op == *giac::at_plus || op == *giac::at_prod || op == *giac::at_neg || op == *giac::at_inv)
+    return exponentialKernels(f, x, ks);
+  return false;
+}
+
+// The kernel as exp(c x + d) and its coefficient c: sin(a x + b) has c = i a.
+gen exponentOf(const gen& kernel, const gen& x) {
+  const giac::unary_function_ptr& op = kernel._SYMBptr->sommet;
+  const gen& f = kernel._SYMBptr->feuille;
+  if (op == *giac::at_pow) return mul(linearIn(f[1], x)->first, call(giac::at_ln, f[0]));
+  gen a = linearIn(f, x)->first;
+  return isCircular(op) ? mul(giac::cst_i, a) : a;
+}
+
+bool isRational(const gen& r) {
+  return r.type == giac::_INT_ || r.type == giac::_ZINT || r.type == giac::_FRAC;
+}
+
+// Where every kernel of f is exp(n_k w x + d_k) with integers n_k: that w
+// (x's period in f is then 2 pi i / w).
+struct Exponentials {
+  Gens kernels;
+  gen w;
+  Gens n;  // per kernel
+};
+std::optional<Exponentials> exponentials(const gen& f, const gen& x) {
+  Exponentials e;
+  if (!exponentialKernels(f, x, e.kernels) || e.kernels.empty()) return std::nullopt;
+  gen c0 = exponentOf(e.kernels.front(), x);
+  Gens ratios;
+  gen num = 0, den = 1;
+  for (const auto& k : e.kernels) {
+    gen r = normal(dvd(exponentOf(k, x), c0));
+    if (!isRational(r)) return std::nullopt;
+    ratios.push_back(r);
+    num = giac::gcd(num, giac::_numer(r, ctx()), ctx());
+    den = giac::lcm(den, giac::_denom(r, ctx()));
+  }
+  gen unit = dvd(num, den);
+  e.w = normal(mul(c0, unit));
+  for (const auto& r : ratios) e.n.push_back(normal(dvd(r, unit)));
+  return e;
+}
+
+gen periodOf(const Exponentials& e) { return normal(dvd(mul(2, mul(giac::cst_pi, giac::cst_i)), e.w)); }
+
+// The kernel written with t = exp(w x).
+gen inPowersOf(const gen& kernel, const gen& n, const gen& x, const gen& t) {
+  const giac::unary_function_ptr& op = kernel._SYMBptr->sommet;
+  const gen& f = kernel._SYMBptr->feuille;
+  if (op == *giac::at_pow) return mul(pw(t, n), pw(f[0], linearIn(f[1], x)->second));
+  gen b = linearIn(f, x)->second;
+  bool circular = isCircular(op);
+  gen d = circular ? mul(giac::cst_i, b) : b;
+  gen plus = mul(pw(t, n), call(giac::at_exp, d));
+  gen minus = mul(pw(t, giac::operator_minus(0, n, ctx())), call(giac::at_exp, giac::operator_minus(0, d, ctx())));
+  gen diff = sub(plus, minus), sum = add(plus, minus);
+  if (op == *giac::at_exp) return plus;
+  if (op == *giac::at_sin) return dvd(diff, mul(2, giac::cst_i));
+  if (op == *giac::at_cos || op == *giac::at_cosh) return dvd(sum, 2);
+  if (op == *giac::at_tan) return dvd(diff, mul(giac::cst_i, sum));
+  if (op == *giac::at_sinh) return dvd(diff, 2);
+  return dvd(diff, sum);  // tanh
+}
+
+bool hasRealOnlyPart(const gen& g) {
+  return hasOp(g, giac::at_abs) || hasOp(g, giac::at_arg) || hasOp(g, giac::at_re) || hasOp(g, giac::at_im) ||
+         hasOp(g, giac::at_sign);
+}
+
+// log(t)/w for the principal logarithm: for a number t as log|t| + i arg t,
+// which the engine can often write exactly (pi/6 rather than a logarithm).
+gen principalSolution(const gen& t, const gen& w) {
+  gen logT = sym(giac::at_ln, t);
+  if (!hasUserSymbol(t)) {
+    auto polar = detail::withinBudget(kEngineSolveBudgetMs / 3, [&] {
+      gen re = call(giac::at_re, t), im = call(giac::at_im, t);
+      gen m2 = normal(add(mul(re, re), mul(im, im)));
+      if (!giac::is_one(m2)) {
+        auto near = detail::complexValue(m2);
+        if (near && std::abs(*near - 1.0) < 1e-12 && giac::is_zero(giac::simplify(sub(m2, 1), ctx()), ctx())) m2 = 1;
+      }
+      gen logM = giac::is_one(m2) ? gen(0) : dvd(call(giac::at_ln, m2), 2);
+      return normal(dvd(add(logM, mul(giac::cst_i, normal(call(giac::at_arg, t)))), w));
+    });
+    if (polar && !hasUndef(*polar) && !hasRealOnlyPart(*polar)) {
+      // A rational solution written as such: log(8)/log(2) is 3.
+      auto v = detail::complexValue(*polar);
+      if (v && std::fabs(v->imag()) <= 1e-12 * (1 + std::abs(*v)))
+        if (auto q = smallRational(v->real()))
+          if (giac::is_zero(normal(sub(call(giac::at_exp, mul(w, *q)), t)), ctx())) return *q;
+      return *polar;
+    }
+  }
+  return mul(logT, normal(dvd(gen(1), w)));
+}
+
+// An equation in exponentials of commensurable multiples of x becomes a
+// polynomial in t = exp(w x): each of its roots gives one family of
+// solutions x = log(t)/w + 2 pi i k/w, represented by the principal logarithm.
+std::optional<Gens> exponentialForm(const gen& f, const gen& x, const Exponentials& e, int depth) {
+  gen t{giac::identificateur("periodic_t_")};
+  giac::vecteur from, to;
+  for (std::size_t i = 0; i < e.kernels.size(); ++i) {
+    from.push_back(e.kernels[i]);
+    to.push_back(inPowersOf(e.kernels[i], e.n[i], x, t));
+  }
+  gen g = normal(giac::subst(f, gen(from), gen(to), false, ctx()));
+  if (dependsOn(g, x)) return std::nullopt;
+  gen num = giac::_numer(g, ctx());
+  auto cs = coefficients(num, t);
+  if (!cs || cs->size() > 13) return std::nullopt;
+  auto ts = solveFor(num, t, depth + 1);
+  if (!ts) return std::nullopt;
+  Gens out;
+  for (const auto& tv : *ts)
+    if (!giac::is_zero(normal(tv), ctx())) appendUnique(out, principalSolution(tv, e.w));
+  return out;
+}
+
+// One representative of each family of solutions modulo the period P, the
+// one with x/P in (-1/2, 1/2] where it is a number, in increasing order.
+Gens modPeriod(const Gens& sols, const gen& P) {
+  auto p = detail::complexValue(P);
+  Gens out;
+  std::vector<std::complex<double>> seen;
+  bool allNumbers = true;
+  for (const auto& s : sols) {
+    auto v = hasUserSymbol(s) ? std::nullopt : detail::complexValue(s);
+    if (!p || !v) {
+      allNumbers = false;
+      appendUnique(out, s);
+      continue;
+    }
+    double k = std::ceil((*v / *p).real() - 0.5 - 1e-12);
+    std::complex<double> rep = *v - k * *p;
+    bool twice = false;
+    for (const auto& o : seen) twice = twice || std::abs(o - rep) <= 1e-9 * (1 + std::abs(rep));
+    if (twice) continue;
+    seen.push_back(rep);
+    out.push_back(k == 0 ? s : normal(sub(s, mul(gen(long(k)), P))));
+  }
+  if (allNumbers) {
+    std::vector<std::size_t> order(out.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      if (std::fabs(seen[a].real() - seen[b].real()) > 1e-9) return seen[a].real() < seen[b].real();
+      return seen[a].imag() < seen[b].imag();
+    });
+    Gens sorted;
+    for (auto i : order) sorted.push_back(out[i]);
+    return sorted;
+  }
+  return out;
+}
+
+// --- logarithms and LambertW -------------------------------------------------------
+
+// LambertW of a number whose value is a rational w or the logarithm of a
+// rational r, written as that value when w e^w (or r log r) is exactly the
+// argument: LambertW(log(4)) is log(2), LambertW(2*exp(2)) is 2.
+gen lambertValues(const gen& g) {
+  if (g.type == giac::_VECT) {
+    giac::vecteur v;
+    for (const auto& y : *g._VECTptr) v.push_back(lambertValues(y));
+    return gen(v, g.subtype);
+  }
+  if (g.type != giac::_SYMB) return g;
+  gen f = lambertValues(g._SYMBptr->feuille);
+  gen h = giac::symbolic(g._SYMBptr->sommet, f);
+  if (g._SYMBptr->sommet != *giac::at_LambertW) return h;
+  gen z = f.type == giac::_VECT && !f._VECTptr->empty() ? f._VECTptr->front() : f;
+  if (hasUserSymbol(z) || containsFloat(z)) return h;
+  auto w = detail::complexValue(h);
+  if (!w || std::fabs(w->imag()) > 1e-12 * (1 + std::abs(*w))) return h;
+  try {
+    if (auto q = smallRational(w->real()))
+      if (giac::is_zero(normal(sub(z, mul(*q, call(giac::at_exp, *q)))), ctx())) return *q;
+    if (auto r = smallRational(std::exp(w->real())); r && giac::is_strictly_positive(*r, ctx())) {
+      // r log r = z  <=>  exp(den z) = r^num for r = num/den
+      gen num = giac::_numer(*r, ctx()), den = giac::_denom(*r, ctx());
+      if (giac::is_zero(normal(sub(call(giac::at_exp, mul(den, z)), pw(*r, num))), ctx()))
+        return call(giac::at_ln, *r);
+    }
+  } catch (const std::exception&) {
+    detail::rethrowIfInterrupted();
+  }
+  return h;
+}
+
+// x occurs in f as itself and inside log(a x + b): with u = log(a x + b),
+// x = (e^u - b)/a, which often leaves a LambertW equation in u.
+std::optional<Gens> logarithmic(const gen& f, const gen& x, int depth) {
+  Gens ks;
+  kernels(f, x, ks);
+  if (ks.empty()) return std::nullopt;
+  for (const auto& k : ks)
+    if (!k.is_symb_of_sommet(giac::at_ln) || !(k == ks.front())) return std::nullopt;
+  auto ab = linearIn(kernelArgument(ks.front()), x);
+  if (!ab) return std::nullopt;
+  gen u{giac::identificateur("log_u_")};
+  gen back = dvd(sub(call(giac::at_exp, u), ab->second), ab->first);
+  gen g = normal(subst(subst(f, ks.front(), u), x, back));
+  if (dependsOn(g, x)) return std::nullopt;
+  auto us = solveFor(g, u, depth + 1);
+  if (!us) return std::nullopt;
+  Gens out;
+  for (const auto& uv : *us)
+    appendUnique(out, normal(dvd(sub(call(giac::at_exp, ev(lambertValues(uv))), ab->second), ab->first)));
+  return out;
+}
+
+// A power whose base and exponent both hold x as the exponential it stands
+// for: x**x is exp(x log x).
+gen powersAsExponentials(const gen& g, const gen& x) {
+  if (g.type == giac::_VECT) {
+    giac::vecteur v;
+    for (const auto& y : *g._VECTptr) v.push_back(powersAsExponentials(y, x));
+    return gen(v, g.subtype);
+  }
+  if (g.type != giac::_SYMB || !dependsOn(g, x)) return g;
+  gen f = powersAsExponentials(g._SYMBptr->feuille, x);
+  if (g._SYMBptr->sommet == *giac::at_pow && dependsOn(f[0], x) && dependsOn(f[1], x))
+    return sym(giac::at_exp, mul(f[1], sym(giac::at_ln, f[0])));
+  return giac::symbolic(g._SYMBptr->sommet, f);
+}
+
 // One of our own strategies: an engine failure inside it means it does not
 // apply (a user's Ctrl+C still ends the calculation).
 template <class F>
@@ -502,7 +800,7 @@ auto attempt(F&& f) -> decltype(f()) {
 // Every solution of f = 0 for x that we can express exactly.
 std::optional<Gens> solveFor(const gen& f0, const gen& x, int depth) {
   if (depth > kMaxSolveDepth) return std::nullopt;
-  gen f = normal(f0);
+  gen f = normal(powersAsExponentials(f0, x));
   if (!dependsOn(f, x)) {
     if (giac::is_zero(f, ctx())) return std::nullopt;  // every x: not a finite list
     return Gens{};
@@ -513,14 +811,33 @@ std::optional<Gens> solveFor(const gen& f0, const gen& x, int depth) {
     num = giac::_numer(f, ctx());
   } catch (const std::exception&) {
   }
+  // Periodic equations: the engine's solver misses families and lists others
+  // twice, so ours first, then one representative per family.
+  if (auto e = attempt([&] { return exponentials(num, x); })) {
+    gen P = periodOf(*e);
+    Gens ks;
+    kernels(num, x, ks);
+    std::optional<Gens> r;
+    if (ks.size() == 1) r = attempt([&] { return isolate(num, x, depth); });
+    if (!r) r = attempt([&] { return exponentialForm(num, x, *e, depth); });
+    if (!r) {
+      auto engine = engineSolve(f, x);
+      if (engine && usable(*engine) && !engine->empty()) r = engine;
+    }
+    if (r) return modPeriod(verified(f, x, *r), P);
+    return std::nullopt;
+  }
   // Linear-exponential equations defeat the engine, slowly: ours first.
   if (auto r = attempt([&] { return lambert(num, x); })) return r;
+  if (auto r = attempt([&] { return logarithmic(num, x, depth); })) return verified(f, x, *r);
   // The engine's empty answer also means it could not isolate x: try ours then.
   auto engine = engineSolve(f, x);
   if (engine && usable(*engine) && !engine->empty()) return engine;
   if (auto r = attempt([&] { return radicals(num, x); })) return verified(f, x, *r);
   if (auto r = attempt([&] { return isolate(num, x, depth); })) return verified(f, x, *r);
-  if (engine && engine->empty()) return engine;  // the engine's word that there is none
+  // The engine's empty answer is its word that there is none only for
+  // polynomials; otherwise it may just not have found any.
+  if (engine && engine->empty() && coefficients(num, x)) return engine;
   return std::nullopt;
 }
 
@@ -706,7 +1023,8 @@ std::optional<std::vector<Gens>> solveSystemFor(const Gens& fs, const Gens& xs, 
   }
   if (rational)
     if (auto e = eliminate(fs, xs, depth)) return e;
-  if (r && r->type == giac::_VECT && r->_VECTptr->empty()) return std::vector<Gens>{};
+  // The engine's empty answer proves that there is none only for polynomials.
+  if (rational && r && r->type == giac::_VECT && r->_VECTptr->empty()) return std::vector<Gens>{};
   return std::nullopt;
 }
 
@@ -735,17 +1053,29 @@ SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector
                            Roots roots) {
   for (const auto& u : unknowns)
     if (!isSymbol(u)) throw EngineError("an unknown must be a name, not " + print(u));
+  // The unknowns and equations in an order of their own (by their text), so
+  // that the solutions found never depend on the order in which they were
+  // listed; the tuples are put back in the order given at the end.
+  std::vector<std::size_t> byName(unknowns.size()), byText(equations.size());
+  for (std::size_t i = 0; i < byName.size(); ++i) byName[i] = i;
+  for (std::size_t i = 0; i < byText.size(); ++i) byText[i] = i;
+  std::stable_sort(byName.begin(), byName.end(),
+                   [&](std::size_t a, std::size_t b) { return print(unknowns[a]) < print(unknowns[b]); });
+  std::stable_sort(byText.begin(), byText.end(),
+                   [&](std::size_t a, std::size_t b) { return print(equations[a]) < print(equations[b]); });
   Gens fs, xs;
-  for (const auto& e : equations) fs.push_back(exactInput(difference(G(e))));
-  for (const auto& u : unknowns) xs.push_back(G(u));
+  for (auto i : byText) fs.push_back(exactInput(difference(G(equations[i]))));
+  for (auto i : byName) xs.push_back(G(unknowns[i]));
   SystemSolution out;
   if (isLinear(fs, xs)) {
     gen r = guarded([&] { return giac::_linsolve(seq({list(fs), list(xs)}), ctx()); });
     if (r.type != giac::_VECT || r._VECTptr->size() != xs.size()) return out;  // inconsistent
     out.isMapping = true;
     for (std::size_t i = 0; i < xs.size(); ++i) {
-      gen v = (*r._VECTptr)[i];
-      if (v == xs[i]) continue;  // a free unknown
+      // In the order given.
+      std::size_t k = std::find(byName.begin(), byName.end(), i) - byName.begin();
+      gen v = (*r._VECTptr)[k];
+      if (v == xs[k]) continue;  // a free unknown
       out.mapping.emplace_back(unknowns[i], simplify(wrap(v)));
     }
     return out;
@@ -759,8 +1089,8 @@ SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector
   if (!sols) return out;
   for (const auto& t : *sols) {
     if (check(fs, xs, t) == Verdict::Fails) continue;
-    std::vector<Expr> tuple;
-    for (const auto& v : t) tuple.push_back(simplify(wrap(v)));
+    std::vector<Expr> tuple(t.size(), wrap(gen(0)));
+    for (std::size_t k = 0; k < t.size(); ++k) tuple[byName[k]] = simplify(wrap(t[k]));
     out.tuples.push_back(std::move(tuple));
   }
   return out;
