@@ -828,7 +828,10 @@ std::optional<Gens> solveFor(const gen& f0, const gen& x, int depth) {
     return std::nullopt;
   }
   // Linear-exponential equations defeat the engine, slowly: ours first.
-  if (auto r = attempt([&] { return lambert(num, x); })) return r;
+  if (auto r = attempt([&] { return lambert(num, x); })) {
+    for (auto& v : *r) v = lambertValues(v);
+    return r;
+  }
   if (auto r = attempt([&] { return logarithmic(num, x, depth); })) return verified(f, x, *r);
   // The engine's empty answer also means it could not isolate x: try ours then.
   auto engine = engineSolve(f, x);
