@@ -229,10 +229,17 @@ std::optional<Gens> coefficients(const gen& f, const gen& x) {
 // under real-variable rules and then evaluates them wrongly. Cardano's and
 // Ferrari's formulas hold for any choice of each root, as long as one root
 // is used consistently, so the principal branches of the printed trees do.
+// Square roots of rational numbers are safe with the engine's arithmetic;
+// other roots are not.
+bool isRationalNumber(const gen& g) {
+  return g.type == giac::_INT_ || g.type == giac::_ZINT || g.type == giac::_FRAC;
+}
 bool hasRoot(const gen& g) {
   return detail::anyPart(g, [](const gen& y) {
-    return y.is_symb_of_sommet(giac::at_sqrt) ||
-           (y.is_symb_of_sommet(giac::at_pow) && y._SYMBptr->feuille[1].type == giac::_FRAC);
+    if (y.is_symb_of_sommet(giac::at_sqrt)) return !isRationalNumber(y._SYMBptr->feuille);
+    if (!y.is_symb_of_sommet(giac::at_pow) || y._SYMBptr->feuille[1].type != giac::_FRAC) return false;
+    const gen& e = y._SYMBptr->feuille[1];
+    return !(isRationalNumber(y._SYMBptr->feuille[0]) && e._FRACptr->den == gen(2));
   });
 }
 gen rAdd(const gen& a, const gen& b) {
