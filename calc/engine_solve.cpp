@@ -660,11 +660,9 @@ gen principalSolution(const gen& t, const gen& w) {
   return mul(logT, normal(dvd(gen(1), w)));
 }
 
-// An equation in exponentials of commensurable multiples of x becomes a
-// polynomial in t = exp(w x): each of its roots gives one family of
-// solutions x = log(t)/w + 2 pi i k/w, represented by the principal logarithm.
-std::optional<Gens> exponentialForm(const gen& f, const gen& x, const Exponentials& e, int depth) {
-  gen t{giac::identificateur("periodic_t_")};
+// f with its kernels written as powers of t = exp(w x): the numerator, a
+// polynomial in t, or nothing.
+std::optional<gen> polynomialInPowers(const gen& f, const gen& x, const Exponentials& e, const gen& t) {
   giac::vecteur from, to;
   for (std::size_t i = 0; i < e.kernels.size(); ++i) {
     from.push_back(e.kernels[i]);
@@ -674,12 +672,37 @@ std::optional<Gens> exponentialForm(const gen& f, const gen& x, const Exponentia
   if (dependsOn(g, x)) return std::nullopt;
   gen num = giac::_numer(g, ctx());
   auto cs = coefficients(num, t);
-  if (!cs || cs->size() > 13) return std::nullopt;
-  auto ts = solveFor(num, t, depth + 1);
+  if (!cs || cs->size() > 41) return std::nullopt;
+  return num;
+}
+
+// An equation in exponentials of commensurable multiples of x becomes a
+// polynomial in t = exp(w x): each of its roots gives one family of
+// solutions x = log(t)/w + 2 pi i k/w, represented by the principal logarithm.
+std::optional<Gens> exponentialForm(const gen& f, const gen& x, const Exponentials& e, int depth) {
+  gen t{giac::identificateur("periodic_t_")};
+  auto num = polynomialInPowers(f, x, e, t);
+  if (!num || coefficients(*num, t)->size() > 13) return std::nullopt;
+  auto ts = solveFor(*num, t, depth + 1);
   if (!ts) return std::nullopt;
   Gens out;
   for (const auto& tv : *ts)
     if (!giac::is_zero(normal(tv), ctx())) appendUnique(out, principalSolution(tv, e.w));
+  return out;
+}
+
+// The same with the polynomial's roots found numerically: every family, also
+// where the roots have no closed form (sin(7*x) = x-free constants).
+std::optional<Gens> numericExponentialForm(const gen& f, const gen& x, const Exponentials& e) {
+  gen t{giac::identificateur("periodic_t_")};
+  auto num = polynomialInPowers(f, x, e, t);
+  if (!num) return std::nullopt;
+  Gens out;
+  for (const auto& root : numericRoots({*num}, {t})) {
+    auto z = detail::complexValue(root.front());
+    if (!z || std::abs(*z) < 1e-300) continue;
+    out.push_back(giac::evalf(dvd(call(giac::at_ln, root.front()), e.w), 1, ctx()));
+  }
   return out;
 }
 
@@ -1050,9 +1073,29 @@ std::vector<Expr> solve(const Expr& equation, const Expr& unknown, Roots roots) 
     return gen(0);
   });
   Gens found = sols ? *sols : Gens{};
-  // Without a closed form: numbers, for polynomials always, otherwise where asked.
-  if (!sols && allNumbers({f}, {x}) && (roots == Roots::NumericFallback || coefficients(normal(f), x)))
-    for (const auto& t : numericRoots({f}, {x})) found.push_back(t.front());
+  // Without a closed form: numbers, for polynomials always, otherwise where
+  // asked; for a periodic equation one per family.
+  if (!sols && allNumbers({f}, {x}) && (roots == Roots::NumericFallback || coefficients(normal(f), x))) {
+    guarded([&] {
+      gen num = normal(powersAsExponentials(f, x));
+      try {
+        num = giac::_numer(num, ctx());
+      } catch (const std::exception&) {
+        detail::rethrowIfInterrupted();
+      }
+      if (auto e = attempt([&] { return exponentials(num, x); })) {
+        auto r = attempt([&] { return numericExponentialForm(num, x, *e); });
+        if (!r) {
+          r = Gens{};
+          for (const auto& t : numericRoots({f}, {x})) r->push_back(t.front());
+        }
+        found = modPeriod(*r, periodOf(*e));
+      } else {
+        for (const auto& t : numericRoots({f}, {x})) found.push_back(t.front());
+      }
+      return gen(0);
+    });
+  }
   std::vector<Expr> out;
   for (const auto& s : found)
     if (check({f}, {x}, {s}) != Verdict::Fails) out.push_back(simplify(wrap(s)));

@@ -151,6 +151,15 @@ INSTANTIATE_TEST_SUITE_P(Solve, PeriodicEquations,
                                            Periodic{"cosh(x)", "2", 2, {0, 2 * pi}},
                                            Periodic{"exp(x)+exp(-x)", "3", 2, {0, 2 * pi}}));
 
+// Without closed forms (a polynomial of degree 10 in exp(i x)): numbers, one
+// per family, every family.
+TEST(PeriodicEquations, GiveEveryFamilyNumericallyWhereNoClosedFormIsFound) {
+  auto sols = solutionTexts("sin(5*x)+cos(2*x)", "1/3", engine::Roots::NumericFallback);
+  expectAllHold("sin(5*x)+cos(2*x)", "1/3", sols);
+  EXPECT_EQ(sols.size(), 10u);
+  for (const auto& s : sols) EXPECT_LE(std::abs(complexOf(s).real()), pi + 1e-9) << s;
+}
+
 TEST(PeriodicEquations, WriteTheSimpleRepresentative) {
   auto sols = solutionTexts("cos(2*x)", "sin(x)", engine::Roots::ExactOnly);
   EXPECT_EQ(sols, (std::vector<std::string>{"-pi/2", "pi/6", "5*pi/6"}));
