@@ -429,6 +429,11 @@ std::optional<Gens> lambert(const gen& f, const gen& x) {
   return out;
 }
 
+// A power of x to a fraction: x**(1/3), sqrt(x).
+bool isFractionalPower(const gen& g) {
+  return g.is_symb_of_sommet(giac::at_pow) && g._SYMBptr->feuille[1].type == giac::_FRAC;
+}
+
 // The branches of u for k(u) = t, for an invertible function k.
 std::optional<Gens> inverse(const gen& kernel, const gen& t) {
   const giac::unary_function_ptr& op = kernel._SYMBptr->sommet;
@@ -446,31 +451,49 @@ std::optional<Gens> inverse(const gen& kernel, const gen& t) {
     return Gens{call(giac::at_asinh, t), sub(mul(giac::cst_i, pi), call(giac::at_asinh, t))};
   if (op == *giac::at_cosh) return Gens{call(giac::at_acosh, t), neg(call(giac::at_acosh, t))};
   if (op == *giac::at_tanh) return Gens{call(giac::at_atanh, t)};
+  if (isFractionalPower(kernel)) {
+    // u**(p/q) = exp(p/q log u) = t: u = exp(q/p (log t + 2 pi i k)), k mod p;
+    // the caller keeps those that hold.
+    gen r = kernel._SYMBptr->feuille[1];
+    gen p = giac::_numer(r, ctx());
+    if (p.type != giac::_INT_ || std::abs(p.val) > 6) return std::nullopt;
+    gen main = pw(t, dvd(gen(1), r));
+    Gens out{main};
+    if (!hasUserSymbol(t))
+      for (int k = 1; k < std::abs(p.val); ++k)
+        out.push_back(mul(main, call(giac::at_exp, dvd(mul(gen(2 * k), mul(giac::cst_pi, giac::cst_i)), r))));
+    return out;
+  }
   return std::nullopt;
 }
 
-gen kernelArgument(const gen& kernel) { return kernel._SYMBptr->feuille; }
+gen kernelArgument(const gen& kernel) {
+  if (kernel.is_symb_of_sommet(giac::at_pow)) return kernel._SYMBptr->feuille[0];
+  return kernel._SYMBptr->feuille;
+}
 
 // The function applications in f whose argument holds x, outermost first.
-void kernels(const gen& g, const gen& x, Gens& out) {
+// The function applications in f whose argument holds x, outermost first;
+// with withRoots, fractional powers count as functions too.
+void kernels(const gen& g, const gen& x, Gens& out, bool withRoots = false) {
   if (g.type == giac::_SYMB) {
     const giac::unary_function_ptr& op = g._SYMBptr->sommet;
     bool arithmetic = op == *giac::at_plus || op == *giac::at_prod || op == *giac::at_neg ||
-                      op == *giac::at_inv || op == *giac::at_pow;
+                      op == *giac::at_inv || (op == *giac::at_pow && !(withRoots && isFractionalPower(g)));
     if (!arithmetic && dependsOn(g, x)) {
       appendUnique(out, g);
       return;
     }
-    kernels(g._SYMBptr->feuille, x, out);
+    kernels(g._SYMBptr->feuille, x, out, withRoots);
   } else if (g.type == giac::_VECT) {
-    for (const auto& y : *g._VECTptr) kernels(y, x, out);
+    for (const auto& y : *g._VECTptr) kernels(y, x, out, withRoots);
   }
 }
 
 // x occurs only inside one invertible function k(u(x)): solve for k(u) first.
 std::optional<Gens> isolate(const gen& f, const gen& x, int depth) {
   Gens ks;
-  kernels(f, x, ks);
+  kernels(f, x, ks, true);
   if (ks.size() != 1) return std::nullopt;
   const gen& K = ks.front();
   gen t{giac::identificateur("isolate_t_")};
@@ -639,21 +662,44 @@ gen principalSolution(const gen& t, const gen& w) {
   gen logT = sym(giac::at_ln, t);
   if (!hasUserSymbol(t)) {
     auto polar = detail::withinBudget(kEngineSolveBudgetMs / 3, [&] {
-      gen re = call(giac::at_re, t), im = call(giac::at_im, t);
-      gen m2 = normal(add(mul(re, re), mul(im, im)));
-      if (!giac::is_one(m2)) {
-        auto near = detail::complexValue(m2);
-        if (near && std::abs(*near - 1.0) < 1e-12 && giac::is_zero(giac::simplify(sub(m2, 1), ctx()), ctx())) m2 = 1;
+      gen re = normal(call(giac::at_re, t)), im = normal(call(giac::at_im, t));
+      gen i = giac::cst_i, pi = giac::cst_pi;
+      gen log;
+      if (giac::is_zero(im, ctx()) && giac::is_strictly_positive(re, ctx()))
+        log = call(giac::at_ln, re);
+      else if (giac::is_zero(im, ctx()))
+        log = add(call(giac::at_ln, giac::operator_minus(0, re, ctx())), mul(i, pi));
+      else if (giac::is_zero(re, ctx()))
+        log = add(call(giac::at_ln, call(giac::at_abs, im)),
+                  mul(i, mul(dvd(pi, 2), giac::is_strictly_positive(im, ctx()) ? 1 : -1)));
+      else {
+        gen m2 = normal(add(mul(re, re), mul(im, im)));
+        if (!giac::is_one(m2)) {
+          auto near = detail::complexValue(m2);
+          if (near && std::abs(*near - 1.0) < 1e-12 && giac::is_zero(giac::simplify(sub(m2, 1), ctx()), ctx()))
+            m2 = 1;
+        }
+        gen root = isRationalNumber(m2) ? pw(m2, dvd(gen(1), gen(2))) : gen(0);
+        gen logM = giac::is_one(m2)           ? gen(0)
+                   : isRationalNumber(root) ? call(giac::at_ln, root)
+                                            : dvd(call(giac::at_ln, m2), 2);
+        log = add(logM, mul(i, normal(call(giac::at_arg, t))));
       }
-      gen logM = giac::is_one(m2) ? gen(0) : dvd(call(giac::at_ln, m2), 2);
-      return normal(dvd(add(logM, mul(giac::cst_i, normal(call(giac::at_arg, t)))), w));
+      return normal(dvd(log, w));
     });
     if (polar && !hasUndef(*polar) && !hasRealOnlyPart(*polar)) {
       // A rational solution written as such: log(8)/log(2) is 3.
       auto v = detail::complexValue(*polar);
       if (v && std::fabs(v->imag()) <= 1e-12 * (1 + std::abs(*v)))
-        if (auto q = smallRational(v->real()))
-          if (giac::is_zero(normal(sub(call(giac::at_exp, mul(w, *q)), t)), ctx())) return *q;
+        if (auto q = smallRational(v->real())) {
+          bool exact = giac::is_zero(normal(sub(call(giac::at_exp, mul(w, *q)), t)), ctx());
+          if (!exact) {
+            auto d = detail::withinBudget(kEngineSolveBudgetMs / 3,
+                                          [&] { return giac::simplify(sub(*polar, *q), ctx()); });
+            exact = d && giac::is_zero(*d, ctx());
+          }
+          if (exact) return *q;
+        }
       return *polar;
     }
   }
