@@ -788,6 +788,35 @@ Gens modPeriod(const Gens& sols, const gen& P) {
   return out;
 }
 
+// Whether the solutions of a periodic f in terms of other symbols give every
+// family, judged at a sample value of those symbols: as many distinct
+// solutions modulo the period, each satisfying f, as the polynomial in
+// t = exp(w x) has distinct non-zero roots there.
+std::optional<bool> everyFamily(const gen& f, const gen& x, const Gens& sols) {
+  gen fs = f;
+  Gens vs = sols;
+  std::size_t index = 0;
+  for (const auto& v : giac::lidnt(gen(giac::makevecteur(f, list(sols))))) {
+    if (v == x || !detail::userName(v)) continue;
+    gen p = parameterValue(1, index++);
+    fs = subst(fs, v, p);
+    for (auto& s : vs) s = subst(s, v, p);
+  }
+  auto e = exponentials(fs, x);
+  if (!e) return std::nullopt;
+  gen t{giac::identificateur("periodic_t_")};
+  auto num = polynomialInPowers(fs, x, *e, t);
+  if (!num) return std::nullopt;
+  std::size_t families = 0;
+  for (const auto& root : numericRoots({*num}, {t})) {
+    auto z = detail::complexValue(root.front());
+    if (z && std::abs(*z) > 1e-12) ++families;
+  }
+  for (const auto& s : vs)
+    if (verdictAt({fs}, {x}, {s}) != Verdict::Holds) return false;
+  return modPeriod(vs, periodOf(*e)).size() == families;
+}
+
 // --- logarithms and LambertW -------------------------------------------------------
 
 // LambertW of a number whose value is a rational w or the logarithm of a
@@ -895,9 +924,19 @@ std::optional<Gens> solveFor(const gen& f0, const gen& x, int depth) {
     kernels(num, x, ks);
     std::optional<Gens> r;
     if (ks.size() == 1) r = attempt([&] { return isolate(num, x, depth); });
+    // With other symbols the engine's forms read better than logarithms of
+    // our roots (-atan(b/a) for a*sin(x) + b*cos(x) = 0): taken when they
+    // give every family at a sample point.
+    std::optional<Gens> engine;
+    if (!r && hasUserSymbol(num)) {
+      engine = engineSolve(f, x);
+      if (engine && usable(*engine) && !engine->empty() &&
+          attempt([&] { return everyFamily(num, x, *engine); }).value_or(false))
+        r = engine;
+    }
     if (!r) r = attempt([&] { return exponentialForm(num, x, *e, depth); });
     if (!r) {
-      auto engine = engineSolve(f, x);
+      if (!engine) engine = engineSolve(f, x);
       if (engine && usable(*engine) && !engine->empty()) r = engine;
     }
     if (r) return modPeriod(verified(f, x, *r), P);

@@ -149,6 +149,10 @@ INSTANTIATE_TEST_SUITE_P(Solve, PeriodicEquations,
                                            Periodic{"sin(x)+cos(x)", "1", 2, 2 * pi},
                                            Periodic{"exp(2*x)-3*exp(x)", "-2", 2, {0, 2 * pi}},
                                            Periodic{"cosh(x)", "2", 2, {0, 2 * pi}},
+                                           Periodic{"sinh(x)", "a", 2, {0, 2 * pi}},
+                                           Periodic{"sin(x+a)", "cos(x)", 2, 2 * pi},
+                                           Periodic{"sin(2*x)", "a*cos(x)", 4, 2 * pi},
+                                           Periodic{"a*sin(x)+b*cos(x)", "0", 2, 2 * pi},
                                            Periodic{"exp(x)+exp(-x)", "3", 2, {0, 2 * pi}}));
 
 // Without closed forms (a polynomial of degree 10 in exp(i x)): numbers, one
