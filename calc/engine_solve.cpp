@@ -1054,6 +1054,35 @@ bool isRationalIn(const gen& g, const Gens& xs) {
   return false;
 }
 
+// The rational normal form, also of the arguments of functions, each
+// function applied anew: log(a + I*pi - a - I*pi - 1) becomes I*pi. Where
+// that brings in a real-only function (abs of a square root's argument), the
+// value stays as it was.
+gen normalInside(const gen& g) {
+  std::function<gen(const gen&)> walk = [&](const gen& h) -> gen {
+    if (h.type == giac::_VECT) {
+      giac::vecteur v;
+      for (const auto& y : *h._VECTptr) v.push_back(walk(y));
+      return gen(v, h.subtype);
+    }
+    if (h.type != giac::_SYMB) return h;
+    const giac::unary_function_ptr& op = h._SYMBptr->sommet;
+    gen arg = walk(h._SYMBptr->feuille);
+    bool arithmetic = op == *giac::at_plus || op == *giac::at_prod || op == *giac::at_neg ||
+                      op == *giac::at_inv || op == *giac::at_pow;
+    if (arithmetic || op == *giac::at_LambertW || detail::isSpecialFunction(op) || detail::evaluatesUnsafely(op))
+      return giac::symbolic(op, arg);
+    return call(&op, normal(arg));
+  };
+  try {
+    gen r = normal(walk(g));
+    if (!hasRealOnlyPart(r) || hasRealOnlyPart(g)) return r;
+  } catch (const std::exception&) {
+    detail::rethrowIfInterrupted();
+  }
+  return normal(g);
+}
+
 // Eliminates one unknown: solve one equation for it, substitute into the rest.
 std::optional<std::vector<Gens>> eliminate(const Gens& fs, const Gens& xs, int depth) {
   for (std::size_t i = 0; i < fs.size(); ++i) {
@@ -1096,7 +1125,7 @@ std::optional<std::vector<Gens>> eliminate(const Gens& fs, const Gens& xs, int d
           gen v = s;
           for (std::size_t k = 0; k < xs.size(); ++k)
             if (k != j) v = subst(v, xs[k], full[k]);
-          full[j] = normal(v);
+          full[j] = normalInside(v);
           out.push_back(full);
         }
       }
