@@ -31,7 +31,8 @@ bool finite(const C& z) { return std::isfinite(z.real()) && std::isfinite(z.imag
 // ends; a ray along the real axis to an infinite end), by tanh-sinh
 // quadrature refined until two levels agree; nothing where it does not
 // settle (a divergent or badly oscillating integral) or f has no value.
-std::optional<C> quadrature(const gen& f, const gen& x, const gen& lower, const gen& upper, PointValues at) {
+std::optional<C> quadrature(const gen& f, const gen& x, const gen& lower, const gen& upper, PointValues at,
+                            R tolerance = 1e-11L, int deepest = 8) {
   const bool lowInf = giac::is_inf(lower), highInf = giac::is_inf(upper);
   std::optional<C> a, b;
   if (!lowInf) a = pointValue(lower, at);
@@ -82,13 +83,13 @@ std::optional<C> quadrature(const gen& f, const gen& x, const gen& lower, const 
   };
   const R tMax = 4;
   for (R t = -tMax; t <= tMax + 1e-9L; t += h) add(t);
-  for (int level = 1; level <= 8; ++level) {
+  for (int level = 1; level <= deepest; ++level) {
     h /= 2;
     for (R t = -tMax + h; t < tMax; t += 2 * h) add(t);
     if (failed) return std::nullopt;
     C estimate = sum * h;
     if (!finite(estimate)) return std::nullopt;
-    if (previous && level >= 4 && std::abs(estimate - *previous) <= 1e-11L * std::abs(estimate) + 1e-14L)
+    if (previous && level >= 4 && std::abs(estimate - *previous) <= tolerance * std::abs(estimate) + 1e-3L * tolerance)
       return estimate;
     previous = estimate;
   }
@@ -249,6 +250,10 @@ std::optional<ConditionalValue> conditionalValue(const giac::gen& answer, const 
 
 NumericalValue numericalIntegral(const giac::gen& f, const giac::gen& x, const giac::gen& a, const giac::gen& b) {
   return [=](const PointValues& at) { return quadrature(f, x, a, b, at); };
+}
+
+std::optional<Complex> preciseIntegral(const giac::gen& f, const giac::gen& x, const giac::gen& a, const giac::gen& b) {
+  return quadrature(f, x, a, b, {}, 1e-17L, 11);
 }
 
 NumericalValue numericalSum(const giac::gen& term, const giac::gen& k, const giac::gen& a, const giac::gen& b) {

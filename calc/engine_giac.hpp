@@ -203,6 +203,9 @@ struct ConditionalValue {
 // given values of the parameters; nothing where it does not settle.
 using NumericalValue = std::function<std::optional<Complex>(const PointValues&)>;
 NumericalValue numericalIntegral(const giac::gen& f, const giac::gen& x, const giac::gen& a, const giac::gen& b);
+// A definite integral without parameters by our own quadrature, to about
+// 17 digits; nothing where it does not settle that far.
+std::optional<Complex> preciseIntegral(const giac::gen& f, const giac::gen& x, const giac::gen& a, const giac::gen& b);
 NumericalValue numericalSum(const giac::gen& term, const giac::gen& k, const giac::gen& a, const giac::gen& b);
 // The user symbols of g other than x.
 std::vector<giac::gen> parametersOf(const giac::gen& g, const giac::gen& x);
