@@ -197,6 +197,8 @@ std::optional<gen> ratioLimit(const gen& term, const gen& k) {
   });
   if (!L || giac::is_undef(*L) || giac::is_inf(*L) || detail::hasRealOnlyForms(*L)) return std::nullopt;
   if (detail::parametersOf(*L, k).empty() || detail::dependsOn(*L, k)) return std::nullopt;
+  // |-u| < 1 reads better as |u| < 1.
+  if (L->is_symb_of_sommet(giac::at_neg)) return L->_SYMBptr->feuille;
   return *L;
 }
 
