@@ -29,7 +29,8 @@ class MainWindow : public QMainWindow {
   // File, 数式削除: empties the rows, the unknowns and the substitution;
   // the declaration list stays.
   void Delete();
-  // File, 終了: ends the event loop at once with status 0, whatever is open.
+  // File, 終了: ends the event loop at once with status 0, whatever is open;
+  // during a calculation, once the calculation has been interrupted.
   void Exit();
   // Tool, 微分 / 積分 / 級数: each call opens one more tool window.
   ToolWindow* Differentiate();
@@ -37,7 +38,8 @@ class MainWindow : public QMainWindow {
   ToolWindow* Series();
 
  protected:
-  // Closing the main window closes every tool window and ends the program.
+  // Closing the main window closes every tool window and ends the program;
+  // during a calculation it interrupts the calculation first.
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -46,6 +48,7 @@ class MainWindow : public QMainWindow {
   ToolWindow* openTool(ToolKind kind);
 
   Session& session_;
+  bool closePending_ = false;  // closed during a calculation, closes when it ends
 
   QLineEdit* EditBox11 = nullptr;
   QLineEdit* EditBox12 = nullptr;
