@@ -306,9 +306,11 @@ class LongCalculationTest : public QObject {
     QCOMPARE(p.failures.str(), std::string(kInterrupted));
   }
 
-  // Deep nesting read and calculated on the engine thread: within the bounds
-  // it is calculated, beyond them it fails cleanly.
-  void deepNesting_data() {
+  // The engine thread calculates what the engine can: deep nesting within
+  // the bounds (its stack is large enough), and values that the engine's
+  // PARI layer computes, which sets itself up on the thread that first needs
+  // it. Beyond the bounds of nesting the calculation fails cleanly.
+  void onTheEngineThread_data() {
     QTest::addColumn<QString>("formula");
     QTest::addColumn<QString>("failure");  // the start of the failure report, or empty
     auto repeat = [](const char* s, int n) { return QString(s).repeated(n); };
@@ -318,8 +320,9 @@ class LongCalculationTest : public QObject {
     QTest::newRow("4999 parentheses") << repeat("(", 4999) + "x" + repeat(")", 4999) << "Failure (LimitError)";
     QTest::newRow("200 signs") << repeat("-", 200) + "x" << "";
     QTest::newRow("3000 powers") << "x" + repeat("**x", 3000) << "Failure (LimitError)";
+    QTest::newRow("zeta of a complex number") << "zeta(1/2+14*I)*x" << "";
   }
-  void deepNesting() {
+  void onTheEngineThread() {
     QFETCH(QString, formula);
     QFETCH(QString, failure);
     Program p;
