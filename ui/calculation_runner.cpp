@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -18,12 +20,14 @@ namespace morvanta {
 namespace {
 
 // Drops the input meant for any widget, except that Escape interrupts the
-// calculation. Only widgets are watched: the windows underneath them keep
-// their own bookkeeping of the mouse (grabs, double clicks) and of exposure.
+// calculation and that the menus still open, so that File, 終了 can end the
+// program (the windows' other commands do nothing meanwhile). Only widgets
+// are watched: the windows underneath them keep their own bookkeeping of the
+// mouse (grabs, double clicks) and of exposure.
 class DropInput : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!watched->isWidgetType()) return false;
+    if (!watched->isWidgetType() || qobject_cast<QMenuBar*>(watched) || qobject_cast<QMenu*>(watched)) return false;
     switch (event->type()) {
       case QEvent::KeyPress:
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) interruptCalculation();

@@ -12,8 +12,9 @@ namespace morvanta {
 // thread, waits in an event loop of its own: the windows stay drawn and show
 // the busy cursor, input to them is dropped for good (no press, key or typed
 // text reaches a widget afterwards), and Escape in any window interrupts the
-// calculation as Ctrl+C does. Calculations never overlap: called while one
-// runs, it returns false at once and runs nothing.
+// calculation as Ctrl+C does. Only the menus still open; the windows' menu
+// commands check calculationRunning() themselves. Calculations never
+// overlap: called while one runs, it returns false at once and runs nothing.
 bool runCalculation(Session& session, const std::function<void(Session&)>& calculation);
 
 // Whether a calculation is running now.

@@ -114,7 +114,9 @@ void MainWindow::Calculation1() {
   runCalculation(session_, [&form](Session& s) { morvanta::Calculation1(s, form); });
 }
 
+// During a calculation the menus open, but only 終了 acts.
 void MainWindow::Delete() {
+  if (calculationRunning()) return;
   for (QLineEdit* entry : {EditBox11, EditBox12, EditBox21, EditBox22, EditBox31, EditBox32, EditBox41,
                            EditBox42, EditBox4, EditBox5})
     entry->clear();
@@ -133,6 +135,7 @@ ToolWindow* MainWindow::Integrate() { return openTool(ToolKind::Integration); }
 ToolWindow* MainWindow::Series() { return openTool(ToolKind::Series); }
 
 ToolWindow* MainWindow::openTool(ToolKind kind) {
+  if (calculationRunning()) return nullptr;
   auto* window = new ToolWindow(session_, kind);
   window->show();
   return window;

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -84,6 +85,19 @@ struct Program {
     for (QAction* a : root.findChild<QMenu*>(menu)->actions())
       if (a->text() == text) return a;
     return nullptr;
+  }
+
+  // Opens a menu with a click on its title and clicks one of its entries,
+  // as a user does. False if the menu did not open.
+  bool choose(const char* menuName, const char* entry) {
+    auto* menu = root.findChild<QMenu*>(menuName);
+    QMenuBar* bar = root.menuBar();
+    const QPoint title = bar->actionGeometry(menu->menuAction()).center();
+    QTest::mouseClick(root.windowHandle(), Qt::LeftButton, {}, bar->mapTo(&root, title));
+    if (!QTest::qWaitForWindowExposed(menu)) return false;
+    const QRect item = menu->actionGeometry(action(menuName, QString::fromUtf8(entry)));
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, item.center());
+    return true;
   }
 };
 
@@ -261,18 +275,19 @@ class LongCalculationTest : public QObject {
       p.slowEquation();
       window = &p.root;
     }
-    bool visibleAfterClose = false;
+    bool visibleAfterClose = false, menuOpened = true;
     // A press only: the calculating window may be gone when it returns.
     p.at(0, [&] { pressOnly(window, buttonOf(window)); });
     p.at(kWhileRunningMs, [&] {
       if (how == "close")
         p.root.close();
       else
-        p.action("filemenu", QString::fromUtf8("終了"))->trigger();
+        menuOpened = p.choose("filemenu", "終了");
       visibleAfterClose = p.root.isVisible() && morvanta::calculationRunning();
     });
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!p.rescued);
+    QVERIFY(menuOpened);
     QVERIFY(visibleAfterClose);
     QCOMPARE(p.failures.str(), std::string(kInterrupted));
     QVERIFY(p.report.str().find("Calculation Completed") == std::string::npos);
@@ -280,6 +295,28 @@ class LongCalculationTest : public QObject {
       QVERIFY(!p.root.isVisible());
       QTRY_VERIFY(tool.isNull());
     }
+  }
+
+  // The menus open during a calculation, but their other commands do
+  // nothing then, nor afterwards.
+  void menuCommandsOtherThanExitDoNothingMeanwhile() {
+    Program p;
+    ToolWindow* tool = p.slowTool();
+    const int windows = QApplication::topLevelWidgets().size();
+    bool deleteMenuOpened = false, toolMenuOpened = false;
+    p.at(kWhileRunningMs, [&] {
+      deleteMenuOpened = p.choose("filemenu", "数式削除");
+      toolMenuOpened = p.choose("toolmenu", "微分");
+      pressEscape(tool);
+    });
+    morvanta::test::poke(tool, buttonOf(tool), Poke::LeftPress);
+    QTest::qWait(100);
+    QVERIFY(!p.rescued);
+    QVERIFY(deleteMenuOpened);
+    QVERIFY(toolMenuOpened);
+    QCOMPARE(entryOf(&p.root, "EditBox11")->text(), QString("a*sin(x)+b*y+log(c)"));
+    QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+    QCOMPARE(p.failures.str(), std::string(kInterrupted));
   }
 
   // A tool window closed during a calculation disappears at once and is
