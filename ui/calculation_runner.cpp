@@ -75,6 +75,7 @@ Running* running = nullptr;
 
 bool runCalculation(Session& session, const std::function<void(Session&)>& calculation) {
   if (running) return false;
+  EngineThread& engineThread = EngineThread::instance();  // may throw: before anything changes
   Running state;
   bool completed = false;
   std::exception_ptr error;
@@ -87,7 +88,7 @@ bool runCalculation(Session& session, const std::function<void(Session&)>& calcu
   QApplication::setOverrideCursor(Qt::WaitCursor);
   running = &state;
 
-  EngineThread::instance().start(
+  engineThread.start(
       [&] {
         try {
           completed = session.run(calculation);
@@ -95,8 +96,8 @@ bool runCalculation(Session& session, const std::function<void(Session&)>& calcu
           error = std::current_exception();
         }
       },
-      // On the engine thread: the flag is set on this thread, by a call it
-      // posts to itself, so that nothing touches `state` from elsewhere.
+      // Called on the engine thread, which only posts the news: `state` is
+      // touched on the windows' thread alone.
       [] {
         QMetaObject::invokeMethod(
             qApp,
