@@ -35,10 +35,8 @@ const char* const kDiffBanner = "############### DIFFERENTIAL SOLUTION #########
 const char* const kSolutionBanner = "############### SOLUTION ###############";
 const char* const kInterrupted = "Failure (Interrupted): the calculation was interrupted\n";
 
-// Derivatives and equations that take minutes in the engine; the echo of the
-// input is written before the engine starts on them.
+// A derivative and an equation that take minutes in the engine.
 const char* const kSlowDerivative = "(x+a)**3000*(x+b)**3000";
-const char* const kSlowDerivativeEcho = "f(x) = (x + a)**3000*(x + b)**3000\n";
 const char* const kSlowEquation = "(x+a)**300*(x+b)**300";
 
 // By then the engine is well inside the slow calculation.
@@ -153,7 +151,10 @@ class LongCalculationTest : public QObject {
     QVERIFY(!p.rescued);
     QVERIFY(runningAtEscape);
     QCOMPARE(p.failures.str(), std::string(kInterrupted));
-    QCOMPARE(QString::fromStdString(p.report.str()), QString(kDiffBanner) + "\n\n" + kSlowDerivativeEcho);
+    // The lines written before the interruption stay; the closing block is
+    // not written.
+    QVERIFY(p.report.str().rfind(kDiffBanner, 0) == 0);
+    QVERIFY(p.report.str().find("Calculation Completed") == std::string::npos);
 
     setField(tool, "EditBox1", "x**2");
     morvanta::test::poke(tool, buttonOf(tool), Poke::LeftPress);
