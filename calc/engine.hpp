@@ -112,7 +112,9 @@ SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector
 void takeInterruptsOnOwnThread();
 
 // While alive, SIGINT interrupts the running engine operation (which then
-// throws Interrupted) instead of ending the program.
+// throws Interrupted) instead of ending the program. Scopes nest, also across
+// threads: one taken around a whole calculation on the window thread covers
+// the calculation's own scope on the engine thread.
 class InterruptScope {
  public:
   InterruptScope();
@@ -120,5 +122,10 @@ class InterruptScope {
   InterruptScope(const InterruptScope&) = delete;
   InterruptScope& operator=(const InterruptScope&) = delete;
 };
+
+// Interrupts the running calculation exactly as Ctrl+C does: inside an
+// InterruptScope the engine operation that runs, or the next one, throws
+// Interrupted. Outside every scope it does nothing. Safe from any thread.
+void requestInterrupt();
 
 }  // namespace morvanta::engine

@@ -594,6 +594,10 @@ void takeInterruptsOnOwnThread() {
   interruptThread = true;
 }
 
+void requestInterrupt() {
+  if (scopeDepth > 0) onInterrupt(SIGINT);
+}
+
 InterruptScope::InterruptScope() {
   if (scopeDepth++ == 0) {
     interruptRequested = false;

@@ -11,6 +11,7 @@
 
 #include "calc/calculations.hpp"
 #include "calc/form_defaults.hpp"
+#include "ui/calculation_runner.hpp"
 #include "ui/form_layout.hpp"
 #include "ui/icon.hpp"
 #include "ui/press_button.hpp"
@@ -110,30 +111,47 @@ void MainWindow::Calculation1() {
   form.EditBox3 = fieldText(EditBox3);
   form.EditBox4 = fieldText(EditBox4);
   form.EditBox5 = fieldText(EditBox5);
-  session_.run([&form](Session& s) { morvanta::Calculation1(s, form); });
+  runCalculation(session_, [&form](Session& s) { morvanta::Calculation1(s, form); });
 }
 
+// During a calculation the menus open, but only 終了 acts.
 void MainWindow::Delete() {
+  if (calculationRunning()) return;
   for (QLineEdit* entry : {EditBox11, EditBox12, EditBox21, EditBox22, EditBox31, EditBox32, EditBox41,
                            EditBox42, EditBox4, EditBox5})
     entry->clear();
 }
 
 // quit() would ask every window first and may be refused; exit() ends the
-// loop unconditionally.
-void MainWindow::Exit() { QCoreApplication::exit(0); }
+// loop unconditionally. During a calculation the calculation is interrupted
+// first and the program ends once it has.
+void MainWindow::Exit() {
+  interruptCalculation();
+  afterCalculation([] { QCoreApplication::exit(0); });
+}
 
 ToolWindow* MainWindow::Differentiate() { return openTool(ToolKind::Differentiation); }
 ToolWindow* MainWindow::Integrate() { return openTool(ToolKind::Integration); }
 ToolWindow* MainWindow::Series() { return openTool(ToolKind::Series); }
 
 ToolWindow* MainWindow::openTool(ToolKind kind) {
+  if (calculationRunning()) return nullptr;
   auto* window = new ToolWindow(session_, kind);
   window->show();
   return window;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // During a calculation the window stays until the interrupted calculation
+  // has ended, and is closed then.
+  if (calculationRunning()) {
+    event->ignore();
+    interruptCalculation();
+    if (!closePending_) afterCalculation([this] { close(); });
+    closePending_ = true;
+    return;
+  }
+  closePending_ = false;
   // The tool windows are top-level windows of their own; the application's
   // list of them also holds hidden menus, hence the type filter.
   for (QWidget* widget : QApplication::topLevelWidgets())

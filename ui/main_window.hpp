@@ -27,17 +27,20 @@ class MainWindow : public QMainWindow {
   // The Calculation button: solves the equations of the form as it reads now.
   void Calculation1();
   // File, 数式削除: empties the rows, the unknowns and the substitution;
-  // the declaration list stays.
+  // the declaration list stays. Does nothing during a calculation.
   void Delete();
-  // File, 終了: ends the event loop at once with status 0, whatever is open.
+  // File, 終了: ends the event loop at once with status 0, whatever is open;
+  // during a calculation, once the calculation has been interrupted.
   void Exit();
-  // Tool, 微分 / 積分 / 級数: each call opens one more tool window.
+  // Tool, 微分 / 積分 / 級数: each call opens one more tool window; during a
+  // calculation none, and the result is null.
   ToolWindow* Differentiate();
   ToolWindow* Integrate();
   ToolWindow* Series();
 
  protected:
-  // Closing the main window closes every tool window and ends the program.
+  // Closing the main window closes every tool window and ends the program;
+  // during a calculation it interrupts the calculation first.
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -46,6 +49,7 @@ class MainWindow : public QMainWindow {
   ToolWindow* openTool(ToolKind kind);
 
   Session& session_;
+  bool closePending_ = false;  // closed during a calculation, closes when it ends
 
   QLineEdit* EditBox11 = nullptr;
   QLineEdit* EditBox12 = nullptr;

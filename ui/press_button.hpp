@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -23,7 +24,16 @@ class PressButton : public QPushButton {
  protected:
   void mousePressEvent(QMouseEvent* event) override {
     QPushButton::mousePressEvent(event);  // keeps the sunken look while held
-    if (event->button() == Qt::LeftButton) emit primaryPressed();
+    if (event->button() != Qt::LeftButton) return;
+    emit primaryPressed();
+    // The calculation that the press started took all input while it ran,
+    // the release too: if the button was let go meanwhile, end the press
+    // here as a release outside the button would.
+    if (isDown() && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+      QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1), Qt::LeftButton,
+                          Qt::NoButton, Qt::NoModifier);
+      QPushButton::mouseReleaseEvent(&release);
+    }
   }
 };
 

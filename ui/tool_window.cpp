@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/tool_window.hpp"
 
+#include <QCloseEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 #include "calc/calculations.hpp"
+#include "ui/calculation_runner.hpp"
 #include "ui/form_layout.hpp"
 #include "ui/press_button.hpp"
 
@@ -98,7 +101,22 @@ void ToolWindow::calculate() {
   form.EditBox4 = EditBox4->text().toStdString();
   if (EditBox5) form.EditBox5 = EditBox5->text().toStdString();
   const auto calculation = textsOf(kind_).calculation;
-  session_.run([&](Session& s) { calculation(s, form); });
+  runCalculation(session_, [&](Session& s) { calculation(s, form); });
+}
+
+// A window closed during a calculation disappears at once but is destroyed
+// only when the calculation has ended: the calculation may have been started
+// by its own button, whose press is still being handled.
+void ToolWindow::closeEvent(QCloseEvent* event) {
+  if (!calculationRunning()) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  hide();
+  afterCalculation([window = QPointer<ToolWindow>(this)] {
+    if (window) window->close();
+  });
 }
 
 }  // namespace morvanta

@@ -27,6 +27,9 @@ class ToolWindow : public QWidget {
   // of this window's fields as they read now.
   void calculate();
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   Session& session_;
   const ToolKind kind_;

@@ -5,6 +5,10 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
 
 # Everything but main(), so that the tests build the same windows.
 add_library(morvanta_windows STATIC
+  calculation_runner.cpp
+  calculation_runner.hpp
+  engine_thread.cpp
+  engine_thread.hpp
   form_font.cpp
   form_font.hpp
   form_layout.cpp
