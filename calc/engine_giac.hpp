@@ -73,6 +73,11 @@ bool anyPart(const giac::gen& g, const Predicate& p) {
   return false;
 }
 
+// Whether some part of g is an application of op.
+inline bool hasOp(const giac::gen& g, const giac::unary_function_ptr& op) {
+  return anyPart(g, [&](const giac::gen& n) { return n.type == giac::_SYMB && n._SYMBptr->sommet == op; });
+}
+
 inline bool isFloat(const giac::gen& g) { return g.type == giac::_DOUBLE_ || g.type == giac::_REAL; }
 inline bool containsFloat(const giac::gen& g) { return anyPart(g, isFloat); }
 
@@ -85,6 +90,15 @@ inline bool dependsOn(const giac::gen& g, const giac::gen& x) {
       if (dependsOn(y, x)) return true;
   return false;
 }
+
+// Floats typed as short fractions (engine_exact_numbers.cpp). The reader
+// turns 5/2 and 1/3 into floats; the engine integrates x**(5/2) in closed
+// form but x**2.5 only numerically, and not always correctly.
+// A float that is a fraction with a small denominator to within its own
+// precision, as that fraction.
+std::optional<giac::gen> smallFraction(double d);
+// g with every such float as its fraction.
+giac::gen exactNumbers(const giac::gen& g);
 
 // The user's name of an engine identifier created by symbol(), if it is one.
 std::optional<std::string> userName(const giac::gen& idnt);
