@@ -32,6 +32,7 @@
 
 #include "calc/engine.hpp"
 #include "calc/failure.hpp"
+#include "calc/integration/integral.hpp"
 #include "calc/reader.hpp"
 #include "calc/report.hpp"
 #include "calc/session.hpp"
@@ -178,6 +179,7 @@ struct Result {
   Outcome outcome = Outcome::Solved;
   double seconds = 0;
   std::string printed, detail;
+  std::string rule;  // the rule of the search that found the antiderivative
 };
 
 // Ends the run when one problem takes far longer than the integration's own
@@ -286,8 +288,9 @@ Result solve(const Problem& p, Watchdog& watchdog, std::mt19937_64& rng) {
   watchdog.arm(p.id);
   auto start = Clock::now();
   try {
-    EngineValue kai = engine::integral(toExpr(fx), x);
-    r.printed = ValueText(kai);
+    engine::RuleAnswer answer = engine::integralByRule(toExpr(fx), x);
+    r.rule = answer.rule;
+    r.printed = ValueText(EngineValue(answer.value));
   } catch (const Interrupted&) {
     r.outcome = Outcome::Interrupted;
   } catch (const Failure& f) {
@@ -438,6 +441,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> chapters;
   std::map<std::string, std::pair<int, int>> byChapter;  // solved, total
   std::map<std::string, int> byOutcome;
+  std::map<std::string, std::map<std::string, int>> byRule;  // rule -> chapter -> solved
   std::vector<double> times;
   double slowest = 0;
   std::string slowestId;
@@ -447,7 +451,10 @@ int main(int argc, char** argv) {
     if (!byChapter.count(p.chapter)) chapters.push_back(p.chapter);
     auto& c = byChapter[p.chapter];
     ++c.second;
-    if (r.outcome == Outcome::Solved) ++c.first;
+    if (r.outcome == Outcome::Solved) {
+      ++c.first;
+      ++byRule[r.rule][p.chapter];
+    }
     ++byOutcome[outcomeName(r.outcome)];
     if (r.outcome != Outcome::ReaderMiss) {
       times.push_back(r.seconds);
@@ -459,6 +466,7 @@ int main(int argc, char** argv) {
     if (verbose) {
       out << std::left << std::setw(24) << p.id << std::setw(30) << outcomeName(r.outcome) << std::right
           << std::fixed << std::setprecision(4) << r.seconds << " s";
+      if (!r.rule.empty()) out << "  " << r.rule;
       if (r.outcome != Outcome::Solved) {
         out << "\n    f = " << p.integrand;
         if (!r.printed.empty()) out << "\n    F = " << r.printed.substr(0, 400);
@@ -480,6 +488,22 @@ int main(int argc, char** argv) {
   out << std::left << std::setw(20) << "total" << std::right << std::setw(5) << solved << "/" << std::setw(3)
       << total << std::setw(7) << std::fixed << std::setprecision(1) << (total ? 100.0 * solved / total : 0)
       << "%\n\n";
+  // Which rule of the search found the answers counted as solved.
+  out << std::left << std::setw(34) << "solved by rule";
+  for (const auto& name : chapters) out << std::right << std::setw(std::max<int>(int(name.size()), 4) + 1) << name;
+  out << std::right << std::setw(6) << "all" << "\n";
+  for (const auto& [rule, counts] : byRule) {
+    int all = 0;
+    out << "  " << std::left << std::setw(32) << rule;
+    for (const auto& name : chapters) {
+      auto it = counts.find(name);
+      int n = it == counts.end() ? 0 : it->second;
+      all += n;
+      out << std::right << std::setw(std::max<int>(int(name.size()), 4) + 1) << n;
+    }
+    out << std::right << std::setw(6) << all << "\n";
+  }
+  out << "\n";
   for (const auto& [name, n] : byOutcome) out << std::left << std::setw(32) << name << n << "\n";
   out << "\ntime per problem: median " << std::setprecision(4) << median(times) << " s, max " << slowest
       << " s (" << slowestId << ")\n"
