@@ -91,13 +91,15 @@ inline bool dependsOn(const giac::gen& g, const giac::gen& x) {
   return false;
 }
 
-// Floats typed as short fractions (engine_exact_numbers.cpp). The reader
-// turns 5/2 and 1/3 into floats; the engine integrates x**(5/2) in closed
-// form but x**2.5 only numerically, and not always correctly.
+// Floats the user typed as exact numbers (engine_exact_numbers.cpp): the
+// reader reads 0.5 and 5/2 as floats, which the engine treats as
+// approximations. Every calculation passes its input through exactNumbers.
 // A float that is a fraction with a small denominator to within its own
 // precision, as that fraction.
 std::optional<giac::gen> smallFraction(double d);
-// g with every such float as its fraction.
+// g, evaluated, with every float that is a short decimal (at most 8
+// significant digits) or a fraction with a denominator up to 1000 as that
+// exact number; g itself when it holds no float.
 giac::gen exactNumbers(const giac::gen& g);
 
 // The user's name of an engine identifier created by symbol(), if it is one.

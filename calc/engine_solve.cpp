@@ -624,7 +624,7 @@ std::optional<std::vector<Gens>> solveSystemFor(const Gens& fs, const Gens& xs, 
 
 std::vector<Expr> solve(const Expr& equation, const Expr& unknown, Roots roots) {
   if (!isSymbol(unknown)) throw EngineError("the unknown must be a name, not " + print(unknown));
-  gen f = exactInput(difference(G(equation)));
+  gen f = detail::exactNumbers(difference(G(equation)));
   gen x = G(unknown);
   std::optional<Gens> sols;
   guarded([&] {
@@ -645,7 +645,7 @@ SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector
   for (const auto& u : unknowns)
     if (!isSymbol(u)) throw EngineError("an unknown must be a name, not " + print(u));
   Gens fs, xs;
-  for (const auto& e : equations) fs.push_back(exactInput(difference(G(e))));
+  for (const auto& e : equations) fs.push_back(detail::exactNumbers(difference(G(e))));
   for (const auto& u : unknowns) xs.push_back(G(u));
   SystemSolution out;
   if (isLinear(fs, xs)) {
