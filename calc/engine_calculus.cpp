@@ -162,6 +162,9 @@ Expr simplify(const Expr& e) {
       return;
     }
     if (c.type == giac::_STRNG || giac::is_undef(c)) return;
+    // The normal forms use the rules for real symbols ((x**3)**(1/3) as x):
+    // a shorter form must still agree with the value for complex symbols.
+    if (!detail::rewritesFaithfully(c, g)) return;
     std::size_t s = printedSize(c);
     if (s < bestSize) {
       best = c;
@@ -174,12 +177,6 @@ Expr simplify(const Expr& e) {
   consider([&] { return giac::ratnormal(g, ctx()); });
   if (bestSize > 12 && bestSize < 120) consider([&] { return giac::normal(g, ctx()); });
   return wrap(best);
-}
-
-Expr derivative(const Expr& f, const Expr& x) {
-  if (!isSymbol(x)) throw EngineError("the variable of differentiation must be a symbol, not " + print(x));
-  Expr d = wrap(guarded([&] { return giac::derive(G(f), G(x), ctx()); }));
-  return simplify(d);
 }
 
 Expr sum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper) {

@@ -415,26 +415,64 @@ Expr binary(const Expr& a, const Expr& b, F&& op) {
   }));
 }
 
+// The engine's evaluated form where it is faithful to what was typed; the
+// typed form, unevaluated, where the engine rewrote it by its real-variable
+// rules (sqrt(x**2) as Abs(x), (x**a)**b as x**(a*b)).
+gen faithful(const gen& evaluated, const gen& typed) {
+  return rewritesFaithfully(evaluated, typed) ? evaluated : typed;
+}
+
+long nodeCount(const gen& g) {
+  long n = 1;
+  if (g.type == giac::_SYMB) n += nodeCount(g._SYMBptr->feuille);
+  if (g.type == giac::_VECT)
+    for (const auto& x : *g._VECTptr) n += nodeCount(x);
+  return n;
+}
+
+// Sums and products re-evaluate their operands: an operand kept as typed
+// would be rewritten again.
+gen faithfulArithmetic(const gen& evaluated, const gen& typed, const gen& x, const gen& y) {
+  if (!mayRewriteUnfaithfully(x) && !mayRewriteUnfaithfully(y)) return evaluated;
+  return faithful(evaluated, typed);
+}
+
 }  // namespace
 
 Expr add(const Expr& a, const Expr& b) {
   return binary(a, b, [](const gen& x, const gen& y) {
-    return collectLikeTerms(giac::eval(giac::operator_plus(x, y, ctx()), 1, ctx()));
+    gen typed = giac::operator_plus(x, y, ctx());
+    return collectLikeTerms(faithfulArithmetic(giac::eval(typed, 1, ctx()), typed, x, y));
   });
 }
 Expr sub(const Expr& a, const Expr& b) {
   return binary(a, b, [](const gen& x, const gen& y) {
-    return collectLikeTerms(giac::eval(giac::operator_minus(x, y, ctx()), 1, ctx()));
+    gen typed = giac::operator_minus(x, y, ctx());
+    return collectLikeTerms(faithfulArithmetic(giac::eval(typed, 1, ctx()), typed, x, y));
   });
 }
 Expr mul(const Expr& a, const Expr& b) {
-  return binary(a, b, [](const gen& x, const gen& y) { return giac::eval(giac::operator_times(x, y, ctx()), 1, ctx()); });
+  return binary(a, b, [](const gen& x, const gen& y) {
+    gen typed = giac::operator_times(x, y, ctx());
+    return faithfulArithmetic(giac::eval(typed, 1, ctx()), typed, x, y);
+  });
 }
 Expr div(const Expr& a, const Expr& b) {
-  return binary(a, b, [](const gen& x, const gen& y) { return giac::eval(giac::rdiv(x, y, ctx()), 1, ctx()); });
+  return binary(a, b, [](const gen& x, const gen& y) {
+    gen typed = giac::rdiv(x, y, ctx());
+    return faithfulArithmetic(giac::eval(typed, 1, ctx()), typed, x, y);
+  });
 }
 Expr pow(const Expr& a, const Expr& b) {
-  return binary(a, b, [](const gen& x, const gen& y) { return giac::pow(x, y, ctx()); });
+  return binary(a, b, [](const gen& x, const gen& y) {
+    gen evaluated = giac::pow(x, y, ctx());
+    if (y.type == giac::_INT_ && !mayRewriteUnfaithfully(x)) return evaluated;
+    gen typed = giac::symbolic(giac::at_pow, seq({x, y}));
+    // A power stays as typed where the engine's form is no shorter: x**(2*k)
+    // is not echoed as (x**k)**2.
+    if (nodeCount(evaluated) >= nodeCount(typed) && !(evaluated == typed)) return typed;
+    return faithful(evaluated, typed);
+  });
 }
 Expr neg(const Expr& a) { return wrap(guarded([&] { return giac::eval(-G(a), 1, ctx()); })); }
 
@@ -463,6 +501,19 @@ std::vector<std::string> functionNames() {
   return names;
 }
 
+namespace {
+
+// A call as typed, unevaluated, in the engine's own form of the function.
+gen typedCall(const std::string& name, const std::vector<gen>& a) {
+  if (name == "log" && a.size() == 2)
+    return giac::symbolic(giac::at_prod, seq({giac::symbolic(giac::at_ln, a[0]),
+                                              giac::symbolic(giac::at_inv, giac::symbolic(giac::at_ln, a[1]))}));
+  if (name == "polygamma") return giac::symbolic(giac::at_Psi, seq({a[1], a[0]}));
+  return giac::symbolic(**functionTable().at(name).op, a.size() == 1 ? a[0] : seq(a));
+}
+
+}  // namespace
+
 Expr call(const std::string& name, const std::vector<Expr>& args) {
   const auto& entry = functionTable().at(name);
   if (args.size() < entry.minArgs || args.size() > entry.maxArgs) {
@@ -482,7 +533,7 @@ Expr call(const std::string& name, const std::vector<Expr>& args) {
   return wrap(guarded([&] {
     for (std::size_t i = 0; i < a.size(); ++i)
       for (std::size_t j = i + 1; j < a.size(); ++j) protectFromFloatEvaluation(a[i], a[j]);
-    if (!bounded) return floatNaNAsUndefined(entry.apply(a));
+    if (!bounded) return floatNaNAsUndefined(faithful(entry.apply(a), typedCall(name, a)));
     auto r = untilBudget(kFunctionBudgetMs, [&] { return entry.apply(a); });
     if (!r)
       throw NotSupported(name + " of this argument did not finish within " + std::to_string(kFunctionBudgetMs / 1000) +

@@ -8,7 +8,9 @@
 #include <giac/giac.h>
 #include <giac/static_extern.h>
 
+#include <complex>
 #include <functional>
+#include <random>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +83,10 @@ inline bool hasOp(const giac::gen& g, const giac::unary_function_ptr& op) {
 inline bool isFloat(const giac::gen& g) { return g.type == giac::_DOUBLE_ || g.type == giac::_REAL; }
 inline bool containsFloat(const giac::gen& g) { return anyPart(g, isFloat); }
 
+// Rebuilds g bottom-up without evaluating it, letting f replace each
+// function node (after its arguments have been rebuilt).
+giac::gen rebuiltBottomUp(const giac::gen& g, const std::function<std::optional<giac::gen>(const giac::gen&)>& f);
+
 // Whether x occurs anywhere in g.
 inline bool dependsOn(const giac::gen& g, const giac::gen& x) {
   if (g == x) return true;
@@ -141,6 +147,65 @@ std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac
 // The same, but the engine's failures still throw: nothing only when the
 // budget ran out.
 std::optional<giac::gen> untilBudget(int milliseconds, const std::function<giac::gen()>& f);
+
+// --- our own numerical values (engine_pointvalue.cpp, engine_checks.cpp) -----
+
+using Complex = std::complex<long double>;
+// Values given to identifiers (user symbols, stand-ins) at one point.
+using PointValues = std::vector<std::pair<giac::gen, Complex>>;
+
+// The value of g at the point: every function on its principal branch,
+// computed without the engine. Nothing where g is undefined or infinite
+// there, or holds something we do not evaluate (rootof, unevaluated
+// integrals, special functions far out).
+std::optional<Complex> pointValue(const giac::gen& g, const PointValues& values);
+// The identifiers of g that need a value: pi and infinity left out.
+std::vector<giac::gen> freeIdentifiers(const giac::gen& g);
+
+// Sample points for the given symbols, from a fixed seed: the same seed
+// gives the same points in every run.
+class SamplePoints {
+ public:
+  SamplePoints(std::vector<giac::gen> symbols, unsigned seed);
+  PointValues positive();        // every symbol in [0.3, 1.7]
+  PointValues complex();         // modulus in [0.4, 1.6], directions spread around the circle
+  PointValues far();             // the same with moduli up to 6
+  PointValues rightHalfPlane();  // the same with a positive real part
+ private:
+  std::vector<giac::gen> symbols_;
+  std::mt19937 rng_;
+  int count_ = 0;
+};
+
+// Whether F is an antiderivative of f in x by our own values: the numerical
+// derivative of F against f where x and every other symbol are positive
+// reals, and at complex points along both the real and the imaginary
+// direction (unless f itself is not analytic).
+bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::gen& x);
+// The first of F's forms without real-only functions that the integrand
+// lacks (withoutRealOnlyForms), then F itself, that passes
+// antiderivativeChecks; nothing if none does.
+std::optional<giac::gen> checkedAntiderivative(const giac::gen& F, const giac::gen& f, const giac::gen& x);
+
+// --- the engine's real-variable conventions (engine_complex_forms.cpp) ------
+
+// Whether g holds Abs, sign, re, im, conjugate, arg, floor, ceiling, Min or Max.
+bool hasRealOnlyForms(const giac::gen& g);
+// Whether the answer holds such functions while the question does not.
+bool bringsInRealOnlyForms(const giac::gen& answer, const giac::gen& question);
+// Forms of an answer without them, to be checked against the question by
+// the caller: Abs(u) as u, then as sqrt(u**2) (kept unevaluated).
+std::vector<giac::gen> withoutRealOnlyForms(const giac::gen& answer);
+// Whether the engine's evaluated form of a typed value may stand for it:
+// it brings in no real-only function and agrees with it by our own values
+// at a positive and at complex points (where both have a value).
+bool rewritesFaithfully(const giac::gen& evaluated, const giac::gen& typed);
+// Whether a and b differ by our own values at some point (a positive one,
+// complex ones up to modulus 6) where both have a value.
+bool contradicts(const giac::gen& a, const giac::gen& b);
+// Whether the engine's evaluation of g may rewrite it by real-only rules:
+// g holds roots, non-integer powers, logarithms or inverse functions.
+bool mayRewriteUnfaithfully(const giac::gen& g);
 
 // The time a single function of field text may take in the engine.
 inline constexpr int kFunctionBudgetMs = 5000;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "calc/integration/integral.hpp"
 #include "calc/integration/rules.hpp"
 
 namespace morvanta::engine::integration {
@@ -101,13 +102,27 @@ bool numericallyConstant(const gen& g, const gen& x, const Deadline& d) {
 }
 
 // An antiderivative that checks, in the shortest form that still checks.
+// The engine's derivative at random points is a first filter; the verdict
+// is our own values' (detail::checkedAntiderivative): the engine's rules
+// take every symbol for real, so log(Abs(x - r)) passes them for complex r
+// and answers right only for constants of one sign pass them too.
 std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Deadline& d) {
   std::vector<gen> forms{F};
   if (auto r = within(d, 100, [&] { return giac::ratnormal(F, ctx()); })) forms.push_back(*r);
   std::sort(forms.begin(), forms.end(), [](const gen& a, const gen& b) { return size(a) < size(b); });
-  for (const auto& c : forms)
-    if (derivativeMatches(c, f, x, d)) return c;
+  for (const auto& c : forms) {
+    if (!derivativeMatches(c, f, x, d)) continue;
+    if (auto checked = detail::checkedAntiderivative(c, f, x)) return checked;
+  }
   return std::nullopt;
 }
 
 }  // namespace morvanta::engine::integration
+
+namespace morvanta::engine {
+
+bool antiderivativeChecks(const Expr& F, const Expr& f, const Expr& x) {
+  return detail::antiderivativeChecks(detail::G(F), detail::G(f), detail::G(x));
+}
+
+}  // namespace morvanta::engine

@@ -18,4 +18,8 @@ struct RuleAnswer {
 // What integral(f, x) returns, and the rule that found it.
 RuleAnswer integralByRule(const Expr& f, const Expr& x);
 
+// Whether F is an antiderivative of f in x by our own numerical values, not
+// the engine's: the check every answer of integral() has passed.
+bool antiderivativeChecks(const Expr& F, const Expr& f, const Expr& x);
+
 }  // namespace morvanta::engine

@@ -133,14 +133,8 @@ RuleAnswer integralByRule(const Expr& f, const Expr& x) {
   // Checked against the exact form: it differs from the written one by
   // less than the check's tolerance.
   auto r = search(exact, G(x), d, 0);
-  // The answer goes out only if it checks at three more points as well:
-  // an answer right for some values of the constants only (a square root
-  // that is real for b**2 < 4*a*c, say) can pass four points by chance.
-  // It may run a little past the budget, still well under a second.
-  if (r) {
-    Deadline last(Deadline(), d.leftMs() + 40);
-    if (!derivativeMatches(r->value, exact, G(x), last, 1214, 3)) r.reset();
-  }
+  // What the search returns has passed the check by our own values, made
+  // without the engine's rules for real symbols (check.cpp).
   if (r) {
     // A stand-in left over would print as a name nobody declared.
     bool clean = true;

@@ -98,7 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"quadratic_in_x4_with_constants", "1/(x**5*(a + b*x**4 + c*x**8))"},
         // acosh(z) reads as log(z + sqrt(z*z - 1)), undefined to the engine's
         // numbers for z < 1 until written with complex logarithms.
-        Case{"inverse_hyperbolic_cosine", "acosh(a*x)/x**4"},
         // A function of h times h': t = erf(b*x), t = log(c*x**3).
         Case{"gaussian_over_erf_squared", "exp(-b**2*x**2 + c)/erf(b*x)**2"},
         Case{"tangent_of_a_logarithm", "tan(a + b*log(c*x**3))**3/x"},
@@ -126,8 +125,6 @@ INSTANTIATE_TEST_SUITE_P(
         // t = x**m, t = x**(m/4), t = (c + d*x)**(-2).
         Case{"symbolic_power_substitution", "1/(x*(a + b/x**m))"},
         // t = x**4 for a power of x under the root, nothing else of x left over.
-        Case{"power_of_x_under_a_root", "x/(a + b/x**4)**(3/2)"},
-        Case{"quarter_symbolic_powers", "x**(m/4 - 1)*(-a*h + c*f*x**(m/4) + c*g*x**(3*m/4) + c*h*x**m)/(a + c*x**m)**(3/2)"},
         Case{"constant_base_to_a_power_of_a_linear", "u**(a + b/(c + d*x)**2)/(c + d*x)**7"},
         // exp(g)*S with S one term of R/g': v*log(d*x)**(n + 1) here.
         Case{"exponential_times_derivative_of_a_product",
@@ -136,7 +133,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"linear_times_derivative_of_a_power", "x*u**(c + d*x)/(a + b*u**(c + d*x))**3"},
         Case{"linear_over_one_plus_secant", "(c + d*x)/(a*sec(f*x + u) + a)"},
         // t = 2**x, with 4**x = t**2.
-        Case{"powers_of_two_and_four", "2**x/sqrt(a + b/4**x)"},
         // (a + a*sin(L))*(c - c*sin(L)) = a*c*cos(L)**2 and 1 - 1/cosh(x)**2 =
         // tanh(x)**2: the roots go, up to constant factors.
         Case{"conjugate_roots_of_sine",
@@ -146,7 +142,6 @@ INSTANTIATE_TEST_SUITE_P(
         // exp(-4*s**2) by parts down to erf.
         Case{"lambert_w_under_a_root", "x**3/sqrt(LambertW(a/x))"},
         // t = log(a*x**m): x = (exp(t)/a)**(1/m) and its powers as one exponential.
-        Case{"power_of_a_logarithm_of_a_power", "1/(x**3*log(a*x**m)**(5/2))"},
         // t = tan(L) for sin(L)**(1/2)*cos(L)**(-5/2), constants of the roots out first.
         Case{"roots_of_sine_over_cosine", "sqrt(c*sin(a + b*x))/(d*cos(a + b*x))**(5/2)"},
         // Neither term is elementary, the sum is: x*G minus the integral of G,
@@ -197,7 +192,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"power_over_square_root_power", "x**6/((d + u*x)*(d**2 - u**2*x**2)**(5/2))"},
                       // t = x**2 would leave sqrt(2*t - sqrt(t) + 3): not taken.
                       Case{"square_root_of_a_quadratic_over_a_quadratic",
-                           "1/(sqrt(2*x**2 - x + 3)*(5*x**2 + 3*x + 2))"}),
+                           "1/(sqrt(2*x**2 - x + 3)*(5*x**2 + 3*x + 2))"},
+                      // The forms found for these hold where the symbols are
+                      // real only ((x**4)**(3/2) taken as x**6, acosh(z) as
+                      // log(z + sqrt(z**2 - 1))): not written.
+                      Case{"inverse_hyperbolic_cosine", "acosh(a*x)/x**4"},
+                      Case{"power_of_x_under_a_root", "x/(a + b/x**4)**(3/2)"},
+                      Case{"quarter_symbolic_powers",
+                           "x**(m/4 - 1)*(-a*h + c*f*x**(m/4) + c*g*x**(3*m/4) + c*h*x**m)/(a + c*x**m)**(3/2)"},
+                      Case{"powers_of_two_and_four", "2**x/sqrt(a + b/4**x)"},
+                      Case{"power_of_a_logarithm_of_a_power", "1/(x**3*log(a*x**m)**(5/2))"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(IntegralInterruption, CtrlCIsNotTakenForTheTimeBudget) {

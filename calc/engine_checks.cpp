@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Checks of the engine's answers made with our own numerical values
+// (engine_pointvalue.cpp), never with the engine's rewriting rules: those
+// treat every symbol as real, so an answer built on them would pass a check
+// built on them too.
+//
+// Sample points come in two classes: every symbol a positive real (where an
+// answer derived for positive constants must hold), and every symbol a
+// complex number spread around the circle (where an answer for symbols
+// without assumptions must hold as well). The points follow from a fixed
+// seed, so the same question always gets the same verdict.
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <iostream>
+
+#include "calc/engine_giac.hpp"
+
+namespace morvanta::engine::detail {
+namespace {
+
+using giac::gen;
+using C = Complex;
+using R = long double;
+
+bool finite(const C& z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
+
+// Functions that are not analytic: an expression holding them is only
+// compared with others where its symbols are real.
+bool nonAnalytic(const gen& g) {
+  return anyPart(g, [](const gen& x) {
+    if (x.type != giac::_SYMB) return false;
+    const auto& op = x._SYMBptr->sommet;
+    return op == *giac::at_abs || op == *giac::at_sign || op == *giac::at_re || op == *giac::at_im ||
+           op == *giac::at_conj || op == *giac::at_arg || op == *giac::at_floor || op == *giac::at_ceil ||
+           op == *giac::at_min || op == *giac::at_max;
+  });
+}
+
+// The symmetric difference quotient with one Richardson step: error of order
+// h**4, and a step small enough that a branch cut passed by the stencil is
+// met only close to the cut.
+std::optional<C> derivativeAlong(const gen& F, PointValues& at, std::size_t slot, const C& direction, R h) {
+  const C base = at[slot].second;
+  auto F_at = [&](R t) -> std::optional<C> {
+    at[slot].second = base + direction * t;
+    return pointValue(F, at);
+  };
+  auto d = [&](R step) -> std::optional<C> {
+    auto p = F_at(step), m = F_at(-step);
+    if (!p || !m) return std::nullopt;
+    return (*p - *m) / (R(2) * step * direction);
+  };
+  auto d1 = d(h), d2 = d(h / 2);
+  at[slot].second = base;
+  if (!d1 || !d2) return std::nullopt;
+  return (R(4) * *d2 - *d1) / R(3);
+}
+
+// Whether two values agree to what the difference quotient can tell.
+bool close(const C& got, const C& want, R scale) {
+  return std::abs(got - want) <= 1e-6L * (std::abs(got) + std::abs(want)) + 1e-11L * scale;
+}
+
+enum class PointVerdict { Agrees, Differs, Unknown };
+
+PointVerdict derivativeAt(const gen& F, const gen& f, PointValues& at, std::size_t slot, bool bothDirections) {
+  auto want = pointValue(f, at);
+  auto value = pointValue(F, at);
+  if (!want || !value) return PointVerdict::Unknown;
+  const R size = std::max(std::abs(at[slot].second), R(0.1));
+  std::vector<C> directions{C(1)};
+  if (bothDirections) directions.push_back(C(0, 1));
+  for (const auto& dir : directions) {
+    // Two step sizes: where their quotients disagree with each other the
+    // point says nothing (a branch cut inside the stencil, digits lost to
+    // cancellation); where they agree with each other but not with f, F is
+    // not an antiderivative there.
+    auto coarse = derivativeAlong(F, at, slot, dir, R(1e-3L) * size);
+    if (coarse && close(*coarse, *want, std::abs(*value) / size)) continue;
+    auto fine = derivativeAlong(F, at, slot, dir, R(3e-5L) * size);
+    if (!coarse || !fine) return PointVerdict::Unknown;
+    if (close(*fine, *want, std::abs(*value) / size)) continue;
+    if (!close(*fine, *coarse, std::abs(*value) / size)) return PointVerdict::Unknown;
+    return PointVerdict::Differs;
+  }
+  return PointVerdict::Agrees;
+}
+
+}  // namespace
+
+SamplePoints::SamplePoints(std::vector<giac::gen> symbols, unsigned seed) : symbols_(std::move(symbols)), rng_(seed) {}
+
+PointValues SamplePoints::positive() {
+  std::uniform_real_distribution<double> pick(0.3, 1.7);
+  PointValues p;
+  for (const auto& s : symbols_) p.emplace_back(s, C(R(pick(rng_))));
+  return p;
+}
+
+// The directions of complex points are spread around the circle (a golden-
+// ratio sequence, different for each symbol), so that every half-plane and
+// both sides of the real axis are met within a few points.
+PointValues SamplePoints::complex() {
+  std::uniform_real_distribution<double> modulus(0.4, 1.6), jitter(-0.2, 0.2);
+  PointValues p;
+  ++count_;
+  for (std::size_t j = 0; j < symbols_.size(); ++j) {
+    double turn = std::fmod(0.1 + 0.618033988749895 * count_ + 0.414213562373095 * j, 1.0);
+    p.emplace_back(symbols_[j], std::polar(R(modulus(rng_)), R(2 * M_PI * turn - M_PI + jitter(rng_))));
+  }
+  return p;
+}
+
+PointValues SamplePoints::far() {
+  std::uniform_real_distribution<double> modulus(0.5, 6.0), jitter(-0.2, 0.2);
+  PointValues p;
+  ++count_;
+  for (std::size_t j = 0; j < symbols_.size(); ++j) {
+    double turn = std::fmod(0.3 + 0.618033988749895 * count_ + 0.414213562373095 * j, 1.0);
+    p.emplace_back(symbols_[j], std::polar(R(modulus(rng_)), R(2 * M_PI * turn - M_PI + jitter(rng_))));
+  }
+  return p;
+}
+
+PointValues SamplePoints::rightHalfPlane() {
+  std::uniform_real_distribution<double> modulus(0.4, 1.6), angle(-1.4, 1.4);
+  PointValues p;
+  for (const auto& s : symbols_) p.emplace_back(s, std::polar(R(modulus(rng_)), R(angle(rng_))));
+  return p;
+}
+
+bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::gen& x) {
+  std::vector<gen> symbols{x};
+  for (const auto& s : freeIdentifiers(gen(giac::makevecteur(F, f))))
+    if (s != x) symbols.push_back(s);
+  SamplePoints points(symbols, 20261214);
+  const bool complexToo = !nonAnalytic(f);
+  struct Class {
+    std::function<PointValues()> next;
+    bool bothDirections;
+    bool wanted;
+  };
+  const Class classes[] = {{[&] { return points.positive(); }, false, true},
+                           {[&, n = 0]() mutable { return ++n % 2 ? points.complex() : points.far(); }, true,
+                            complexToo}};
+  for (const auto& c : classes) {
+    if (!c.wanted) continue;
+    int agreed = 0, unknown = 0;
+    for (int attempt = 0; attempt < 14 && agreed < 6; ++attempt) {
+      PointValues at = c.next();
+      switch (derivativeAt(F, f, at, 0, c.bothDirections)) {
+        case PointVerdict::Differs: return false;
+        case PointVerdict::Agrees: ++agreed; break;
+        case PointVerdict::Unknown: ++unknown; break;
+      }
+    }
+    // Complex points where our values of some function are unknown (a
+    // special function far out) leave the positive reals to decide.
+    const bool undecidable = c.bothDirections && agreed == 0;
+    if (agreed < 2 && !undecidable) return false;
+  }
+  return true;
+}
+
+std::optional<giac::gen> checkedAntiderivative(const giac::gen& F, const giac::gen& f, const giac::gen& x) {
+  std::vector<gen> forms;
+  if (bringsInRealOnlyForms(F, f)) forms = withoutRealOnlyForms(F);
+  forms.push_back(F);
+  for (const auto& c : forms)
+    if (antiderivativeChecks(c, f, x)) return c;
+  return std::nullopt;
+}
+
+}  // namespace morvanta::engine::detail
