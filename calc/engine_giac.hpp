@@ -8,7 +8,9 @@
 #include <giac/giac.h>
 #include <giac/static_extern.h>
 
+#include <chrono>
 #include <complex>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <optional>
@@ -206,6 +208,17 @@ bool contradicts(const giac::gen& a, const giac::gen& b);
 // Whether the engine's evaluation of g may rewrite it by real-only rules:
 // g holds roots, non-integer powers, logarithms or inverse functions.
 bool mayRewriteUnfaithfully(const giac::gen& g);
+
+// Runs an engine operation until it has used the given processor time of
+// the calling thread, or until the wall-clock guard passes. Processor time
+// measures the work done: nearly the same on a busy machine as on an idle
+// one, so that a result does not depend on what else is running. Nothing
+// when either ran out or the engine failed; Ctrl+C still throws Interrupted.
+std::optional<giac::gen> withinWork(int milliseconds, std::chrono::steady_clock::time_point guard,
+                                    const std::function<giac::gen()>& f);
+// The processor time of a thread's clock, and of the calling thread.
+std::chrono::nanoseconds processorTime(clockid_t clock);
+std::chrono::nanoseconds threadProcessorTime();
 
 // The time a single function of field text may take in the engine.
 inline constexpr int kFunctionBudgetMs = 5000;

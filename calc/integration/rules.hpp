@@ -47,27 +47,33 @@ using giac::gen;
 
 using Clock = std::chrono::steady_clock;
 
-// The whole search for one antiderivative, checks included.
-inline constexpr auto kBudget = std::chrono::milliseconds(900);
+// The work the whole search for one antiderivative may do, in milliseconds
+// of the searching thread's processor time. The engine counts none of its
+// operations; the processor time of one thread is the nearest measure of
+// them, and nearly the same on a busy machine as on an idle one, so that
+// the same integral gets the same answer whatever else is running.
+inline constexpr int kBudgetMs = 900;
+// A wall-clock guard beside it that only ends searches a machine far too
+// busy could not finish: the answer is then the unevaluated integral.
+inline constexpr auto kWallClockGuard = std::chrono::seconds(4);
 
 class Deadline {
  public:
-  Deadline() : end_(Clock::now() + kBudget) {}
-  // A part of another budget: at most `ms` of what is left of it.
-  Deadline(const Deadline& whole, int ms)
-      : end_(std::min(whole.end_, Clock::now() + std::chrono::milliseconds(ms))) {}
-  int leftMs() const {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - Clock::now()).count();
-    return left > 0 ? int(left) : 0;
-  }
-  bool over() const { return leftMs() < 5; }
+  Deadline();
+  // A part of another budget: at most `ms` of the work left of it.
+  Deadline(const Deadline& whole, int ms);
+  // The work left, in milliseconds of processor time.
+  int leftMs() const;
+  bool over() const;
+  Clock::time_point guard() const { return guard_; }
 
  private:
-  Clock::time_point end_;
+  std::chrono::nanoseconds end_;  // on the thread's processor-time clock
+  Clock::time_point guard_;
 };
 
-// An engine operation within at most `ms` milliseconds and what is left of
-// the budget. Nothing when it failed or ran out of time; the user's Ctrl+C
+// An engine operation within at most `ms` milliseconds of work and what is
+// left of the budget. Nothing when it failed or ran out of time; the user's Ctrl+C
 // still comes through as Interrupted.
 std::optional<gen> within(const Deadline& d, int ms, const std::function<gen()>& f);
 
