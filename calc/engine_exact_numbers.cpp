@@ -109,6 +109,8 @@ std::optional<gen> smallFraction(double d) {
   return std::nullopt;
 }
 
+gen exactNumbersAsTyped(const gen& g) { return exactParts(g); }
+
 gen exactNumbers(const gen& g) {
   if (!containsFloat(g)) return g;
   return giac::eval(exactParts(g), 1, ctx());

@@ -109,6 +109,8 @@ std::optional<giac::gen> smallFraction(double d);
 // significant digits) or a fraction with a denominator up to 1000 as that
 // exact number; g itself when it holds no float.
 giac::gen exactNumbers(const giac::gen& g);
+// The same without evaluating: the rest of g stays as it was typed.
+giac::gen exactNumbersAsTyped(const giac::gen& g);
 
 // The user's name of an engine identifier created by symbol(), if it is one.
 std::optional<std::string> userName(const giac::gen& idnt);

@@ -105,14 +105,16 @@ bool numericallyConstant(const gen& g, const gen& x, const Deadline& d) {
 // The engine's derivative at random points is a first filter; the verdict
 // is our own values' (detail::checkedAntiderivative): the engine's rules
 // take every symbol for real, so log(Abs(x - r)) passes them for complex r
-// and answers right only for constants of one sign pass them too.
-std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Deadline& d) {
+// and answers right only for constants of one sign pass them too. The
+// verdict is against `question`: the integrand as the user typed it, where
+// the engine's evaluated form of it differs (sqrt(exp(u)) became exp(u/2)).
+std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Deadline& d, const gen& question) {
   std::vector<gen> forms{F};
   if (auto r = within(d, 100, [&] { return giac::ratnormal(F, ctx()); })) forms.push_back(*r);
   std::sort(forms.begin(), forms.end(), [](const gen& a, const gen& b) { return size(a) < size(b); });
   for (const auto& c : forms) {
     if (!derivativeMatches(c, f, x, d)) continue;
-    if (auto checked = detail::checkedAntiderivative(c, f, x)) return checked;
+    if (auto checked = detail::checkedAntiderivative(c, question, x)) return checked;
   }
   return std::nullopt;
 }

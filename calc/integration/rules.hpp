@@ -55,7 +55,7 @@ using Clock = std::chrono::steady_clock;
 inline constexpr int kBudgetMs = 900;
 // A wall-clock guard beside it that only ends searches a machine far too
 // busy could not finish: the answer is then the unevaluated integral.
-inline constexpr auto kWallClockGuard = std::chrono::seconds(4);
+inline constexpr auto kWallClockGuard = std::chrono::seconds(10);
 
 class Deadline {
  public:
@@ -93,6 +93,8 @@ bool hasTrig(const gen& f);
 // engine integrates; no user symbol can have its name.
 gen standIn();
 bool isStandIn(const gen& g);
+// Starts the numbering of stand-ins again, at the start of a search.
+void resetStandIns();
 
 std::optional<std::complex<double>> complexValue(const gen& g);
 bool finite(const std::complex<double>& z);
@@ -148,7 +150,9 @@ bool derivativeMatches(const gen& F, const gen& f, const gen& x, const Deadline&
 // Whether g is constant in x: its values at three random points agree.
 bool numericallyConstant(const gen& g, const gen& x, const Deadline& d);
 // An antiderivative that checks, in the shortest form that still checks.
-std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Deadline& d);
+// The verdict is against `question`, the integrand as typed at the top of
+// the search, f itself deeper down.
+std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Deadline& d, const gen& question);
 
 // --- the search (search.cpp) --------------------------------------------------------
 

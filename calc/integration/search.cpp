@@ -73,7 +73,11 @@ struct Found {
   const char* rule;
 };
 
-std::optional<Found> search(const gen& f, const gen& x, const Deadline& d, int depth) {
+// The first checked answer of the rules in their order. `question` is what
+// the answer is checked against: the integrand as typed at the top, whose
+// evaluated form f the engine may have rewritten by its rules for real
+// symbols; f itself deeper down.
+std::optional<Found> search(const gen& f, const gen& x, const Deadline& d, int depth, const gen& question) {
   if (!dependsOn(f, x)) return Found{f * x, "constant"};
   if (depth > kDeepest || d.over()) return std::nullopt;
   const Integrand p = Integrand::of(f, x, depth);
@@ -84,7 +88,7 @@ std::optional<Found> search(const gen& f, const gen& x, const Deadline& d, int d
     auto r = rule->budgetMs ? rule->apply(p, Deadline(d, rule->budgetMs(p))) : rule->apply(p, d);
     // rootof(...) has no written form that reads back.
     if (!r || d.over() || !fewNodes(*r, kMostNodes) || hasOp(*r, *giac::at_rootof)) continue;
-    auto ok = accepted(*r, f, x, d);
+    auto ok = accepted(*r, f, x, d, question);
     if (!ok) continue;
     if (depth == 0 && size(*ok) > kLongAnswer) {
       if (!tooLong || size(*ok) < size(tooLong->value)) tooLong = Found{*ok, rule->name};
@@ -114,7 +118,7 @@ Integrand Integrand::of(const gen& f, const gen& x, int depth) {
 }
 
 std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d, int depth) {
-  auto r = search(f, x, d, depth);
+  auto r = search(f, x, d, depth, f);
   if (!r) return std::nullopt;
   return r->value;
 }
@@ -126,13 +130,17 @@ RuleAnswer integralByRule(const Expr& f, const Expr& x) {
   using detail::G;
   using detail::wrap;
   if (!isSymbol(x)) throw EngineError("the variable of integration must be a symbol, not " + print(x));
+  resetStandIns();
   Deadline d;
   gen integrand = G(f);
   gen exact = integrand;
-  if (auto e = within(d, 100, [&] { return giac::eval(exactNumbers(integrand), 1, ctx()); })) exact = *e;
+  // The typed floats as exact numbers, not yet evaluated: what the answer
+  // is checked against.
+  gen exactParts = detail::exactNumbersAsTyped(integrand);
+  if (auto e = within(d, 100, [&] { return giac::eval(exactParts, 1, ctx()); })) exact = *e;
   // Checked against the exact form: it differs from the written one by
   // less than the check's tolerance.
-  auto r = search(exact, G(x), d, 0);
+  auto r = search(exact, G(x), d, 0, exactParts);
   // What the search returns has passed the check by our own values, made
   // without the engine's rules for real symbols (check.cpp).
   if (r) {

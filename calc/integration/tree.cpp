@@ -39,10 +39,16 @@ bool hasTrig(const gen& f) {
       f, {&giac::at_sin, &giac::at_cos, &giac::at_tan, &giac::at_cot, &giac::at_sec, &giac::at_csc});
 }
 
-gen standIn() {
-  static int counter = 0;
-  return gen(giac::identificateur(kStandInPrefix + std::to_string(++counter)));
-}
+// Numbered from 1 in each search: the engine orders terms by the names of
+// their symbols, so names that depended on the searches before would make
+// the form of an answer depend on them too.
+namespace {
+int standInsMade = 0;
+}  // namespace
+
+gen standIn() { return gen(giac::identificateur(kStandInPrefix + std::to_string(++standInsMade))); }
+
+void resetStandIns() { standInsMade = 0; }
 
 bool isStandIn(const gen& g) {
   return g.type == giac::_IDNT && std::string(g._IDNTptr->id_name).rfind(kStandInPrefix, 0) == 0;
