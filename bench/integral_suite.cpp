@@ -11,7 +11,7 @@
 // the share.
 //
 //   morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID[,ID...]]
-//                           [--verbose] [--limit SECONDS] [SUITE.jsonl]
+//                           [--verbose] [--answers] [--limit SECONDS] [SUITE.jsonl]
 
 #include <algorithm>
 #include <atomic>
@@ -286,6 +286,7 @@ double median(std::vector<double> v) {
 
 int usage(std::ostream& err) {
   err << "usage: morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID[,ID...]] [--verbose]\n"
+         "                               [--answers] (--verbose with the answers of the solved ones too)\n"
          "                               [--limit SECONDS] [SUITE.jsonl]\n";
   return 2;
 }
@@ -296,7 +297,7 @@ int main(int argc, char** argv) {
   std::string path = MORVANTA_INTEGRAL_SUITE, chapter, only;
   std::size_t sample = 0;
   unsigned long seed = 20261214;
-  bool verbose = false;
+  bool verbose = false, answers = false;
   double limit = 20;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -317,6 +318,8 @@ int main(int argc, char** argv) {
         limit = std::stod(value());
       else if (a == "--verbose" || a == "-v")
         verbose = true;
+      else if (a == "--answers")
+        verbose = answers = true;
       else if (a == "--help" || a == "-h")
         return usage(std::cout);
       else if (!a.empty() && a[0] == '-')
@@ -391,6 +394,8 @@ int main(int argc, char** argv) {
         out << "\n    f = " << p.integrand;
         if (!r.printed.empty()) out << "\n    F = " << r.printed.substr(0, 400);
         if (!r.detail.empty()) out << "\n    " << r.detail;
+      } else if (answers) {
+        out << "\n    F = " << r.printed;
       }
       out << "\n" << std::flush;
     }
