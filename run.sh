@@ -8,8 +8,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 source scripts/packages.sh
 
 # Build messages go to stderr, so that stdout carries only the program's report.
+# The tests and benchmarks are left out, since their packages come with
+# test.sh (which switches them on again in the same build tree).
 build_release() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVANTA_BUILD_TESTS=OFF -DMORVANTA_BUILD_BENCH=OFF >/dev/null
   cmake --build build -j2 --target morvanta morvanta-batch >&2
 }
 

@@ -11,7 +11,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 source scripts/packages.sh
 
 install_packages() {
-  install_missing_packages "${MORVANTA_PACKAGES[@]}"
+  install_missing_packages "${MORVANTA_PACKAGES[@]}" "${MORVANTA_TEST_PACKAGES[@]}"
 }
 
 # build_tree DIR [CMAKE_OPTION...]: configures DIR (or reuses it) and builds everything in it.
@@ -116,7 +116,7 @@ measure_integration() {
 
 main() {
   install_packages
-  build_tree build
+  build_tree build -DMORVANTA_BUILD_TESTS=ON -DMORVANTA_BUILD_BENCH=ON
   run_ctest build
   measure_integration
   sanitizer_tests

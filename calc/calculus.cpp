@@ -3,33 +3,28 @@
 
 #include "calc/calculations.hpp"
 #include "calc/engine.hpp"
-#include "calc/failure.hpp"
-#include "calc/reader.hpp"
+#include "calc/field_reading.hpp"
 
 namespace morvanta {
 namespace {
 
-struct Range {
-  Expr variable, lower, upper;
+// The fields of a tool window, for reading.
+struct Fields {
+  const ToolForm& form;
+  ToolKind kind;
+  FieldText operator()(std::string ToolForm::*member) const { return fieldText(form, kind, member); }
 };
-
-// The variable and the bounds, read from "variable,range" joined as text.
-Range rangeOf(const EngineValue& GH) {
-  if (!GH.isTuple() || GH.tuple().items.size() != 3)
-    throw EngineError("the range must hold two bounds separated by a comma, as in 0,1");
-  const auto& t = GH.tuple().items;
-  return {toExpr(t[0]), toExpr(t[1]), toExpr(t[2])};
-}
 
 }  // namespace
 
 void Calculation(Session& session, const ToolForm& form) {
   Report& report = session.report();
   report.banner("DIFFERENTIAL SOLUTION");
-  DeclareSymbols(session.symbols(), form.EditBox3);
+  const Fields in{form, ToolKind::Differentiation};
+  DeclareSymbols(session.symbols(), in(&ToolForm::EditBox3));
   Environment env = Environment::symbolic(session.symbols());
-  EngineValue fx = ReadExpression(form.EditBox1, env);
-  EngineValue G = ReadExpression(form.EditBox4, env);
+  EngineValue fx = ReadExpression(in(&ToolForm::EditBox1), env);
+  EngineValue G = ReadExpression(in(&ToolForm::EditBox4), env);
   report.emptyLine();
   report.templ("f({0}) = {1}", {G, fx});
   EngineValue kai = engine::derivative(toExpr(fx), toExpr(G));
@@ -40,20 +35,20 @@ void Calculation(Session& session, const ToolForm& form) {
 void Calculation_Inte(Session& session, const ToolForm& form) {
   Report& report = session.report();
   report.banner("INTEGRAL SOLUTION");
-  DeclareSymbols(session.symbols(), form.EditBox3);
+  const Fields in{form, ToolKind::Integration};
+  DeclareSymbols(session.symbols(), in(&ToolForm::EditBox3));
   Environment env = Environment::symbolic(session.symbols());
   report.emptyLine();
-  EngineValue fx = ReadExpression(form.EditBox1, env);
+  EngineValue fx = ReadExpression(in(&ToolForm::EditBox1), env);
   if (!form.EditBox5.empty()) {
-    EngineValue G = ReadExpression(form.EditBox4, env);
-    EngineValue H = ReadExpression(form.EditBox5, env);
-    EngineValue GH = ReadExpression(form.EditBox4 + "," + form.EditBox5, env);
+    VariableRange r = ReadVariableRange(in(&ToolForm::EditBox4), in(&ToolForm::EditBox5), env);
+    const EngineValue &G = r.G, &H = r.H;
     report.templ("f({0}) = {1}", {G, fx});
-    Range r = rangeOf(GH);
-    EngineValue kai = engine::integral(toExpr(fx), r.variable, r.lower, r.upper);
-    report.templ("∫{0}f({1})d{1} = {2}", {H, G, kai});
+    engine::ConditionalResult kai = engine::definiteIntegral(toExpr(fx), r.variable, r.lower, r.upper);
+    report.templ("∫{0}f({1})d{1} = {2}", {H, G, kai.value});
+    if (!kai.condition.empty()) report.ReportLine({"ただし " + kai.condition});
   } else {
-    EngineValue G = ReadExpression(form.EditBox4, env);
+    EngineValue G = ReadExpression(in(&ToolForm::EditBox4), env);
     report.templ("f({0}) = {1}", {G, fx});
     EngineValue kai = engine::integral(toExpr(fx), toExpr(G));
     report.templ("∫f({0})d{0} = {1}", {G, kai});
@@ -64,18 +59,18 @@ void Calculation_Inte(Session& session, const ToolForm& form) {
 void CalculationS(Session& session, const ToolForm& form) {
   Report& report = session.report();
   report.banner("SERIES SOLUTION");
-  DeclareSymbols(session.symbols(), form.EditBox3);
+  const Fields in{form, ToolKind::Series};
+  DeclareSymbols(session.symbols(), in(&ToolForm::EditBox3));
   Environment env = Environment::symbolic(session.symbols());
-  EngineValue A = ReadExpression(form.EditBox1, env);
-  EngineValue G = ReadExpression(form.EditBox4, env);
-  EngineValue H = ReadExpression(form.EditBox5, env);
-  EngineValue GH = ReadExpression(form.EditBox4 + "," + form.EditBox5, env);
-  Range r = rangeOf(GH);
-  EngineValue SUM = engine::sum(toExpr(A), r.variable, r.lower, r.upper);
+  EngineValue A = ReadExpression(in(&ToolForm::EditBox1), env);
+  VariableRange r = ReadVariableRange(in(&ToolForm::EditBox4), in(&ToolForm::EditBox5), env);
+  const EngineValue &G = r.G, &H = r.H;
+  engine::ConditionalResult SUM = engine::seriesSum(toExpr(A), r.variable, r.lower, r.upper);
   report.emptyLine();
   report.templ("A = {0}", {A});
   report.templ("Σ({0}={1})A({2})", {G, H, G});
-  report.ReportLine({"=", SUM});
+  report.ReportLine({"=", SUM.value});
+  if (!SUM.condition.empty()) report.ReportLine({"ただし " + SUM.condition});
   report.closingBlock();
 }
 

@@ -67,6 +67,19 @@ Expr integral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper
 // Sum over the integers lower..upper, both included; upper may be infinite.
 Expr sum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper);
 
+// A value that may hold only under a condition on the parameters: the
+// condition in the notation (`re(a) > 0 and b > 0`), empty when it holds for
+// every complex value of them.
+struct ConditionalResult {
+  Expr value;
+  std::string condition;
+};
+// The definite integral and the sum, with the condition under which the
+// value holds; the value is checked numerically against the integral or sum
+// where parameters occur, and left unevaluated where no form checks.
+ConditionalResult definiteIntegral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper);
+ConditionalResult seriesSum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper);
+
 // A simpler equivalent form, if one is found within a small time budget.
 Expr simplify(const Expr& e);
 

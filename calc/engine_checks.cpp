@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
-#include <iostream>
 
 #include "calc/engine_giac.hpp"
 

@@ -88,7 +88,11 @@ std::vector<giac::gen> withoutRealOnlyForms(const giac::gen& answer) {
 }
 
 bool contradicts(const giac::gen& a, const giac::gen& b) {
-  SamplePoints points(freeIdentifiers(gen(giac::makevecteur(a, b))), 7);
+  auto symbols = freeIdentifiers(gen(giac::makevecteur(a, b)));
+  // Numbers the engine evaluates exactly; on a branch cut (asin(2)) its
+  // side may differ from ours, which says nothing about the symbols.
+  if (symbols.empty()) return false;
+  SamplePoints points(symbols, 7);
   for (int i = 0; i < 7; ++i) {
     PointValues at = i == 0 ? points.positive() : i < 4 ? points.complex() : points.far();
     auto va = pointValue(a, at), vb = pointValue(b, at);

@@ -519,13 +519,11 @@ gen faithful(const gen& evaluated, const gen& typed) {
   return rewritesFaithfully(evaluated, typed) ? evaluated : typed;
 }
 
-long nodeCount(const gen& g) {
-  long n = 1;
-  if (g.type == giac::_SYMB) n += nodeCount(g._SYMBptr->feuille);
-  if (g.type == giac::_VECT)
-    for (const auto& x : *g._VECTptr) n += nodeCount(x);
-  return n;
+bool isPower(const gen& g) {
+  return g.is_symb_of_sommet(giac::at_pow) && g._SYMBptr->feuille.type == giac::_VECT &&
+         g._SYMBptr->feuille._VECTptr->size() == 2;
 }
+const gen& powerBase(const gen& g) { return g._SYMBptr->feuille._VECTptr->front(); }
 
 // Sums and products re-evaluate their operands: an operand kept as typed
 // would be rewritten again.
@@ -565,9 +563,8 @@ Expr pow(const Expr& a, const Expr& b) {
     gen evaluated = giac::pow(x, y, ctx());
     if (y.type == giac::_INT_ && !mayRewriteUnfaithfully(x)) return evaluated;
     gen typed = giac::symbolic(giac::at_pow, seq({x, y}));
-    // A power stays as typed where the engine's form is no shorter: x**(2*k)
-    // is not echoed as (x**k)**2.
-    if (nodeCount(evaluated) >= nodeCount(typed) && !(evaluated == typed)) return typed;
+    // x**(2*k) stays as typed rather than (x**k)**2.
+    if (isPower(evaluated) && isPower(powerBase(evaluated)) && !isPower(x)) return typed;
     return faithful(evaluated, typed);
   });
 }

@@ -8,6 +8,9 @@
 // -oo when every infinite piece agrees, nan when they do not.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "calc/engine_giac.hpp"
@@ -26,6 +29,8 @@ using giac::gen;
 
 constexpr int kPoleSearchBudgetMs = 300;
 constexpr std::size_t kMaxPieces = 16;
+// The engine's second attempt, for positive parameters.
+constexpr int kPositiveBudgetMs = 3000;
 
 // Expressions whose zeros in x are candidate poles of g.
 void poleFactors(const gen& g, const gen& x, std::vector<gen>& out) {
@@ -119,6 +124,52 @@ Expr integral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper
   if (plus) return wrap(giac::plus_inf);
   if (minus) return wrap(giac::minus_inf);
   return simplify(wrap(total));
+}
+
+namespace {
+
+// The engine's numerical integration gives 12 or 13 good digits: a value it
+// gives as a float is computed again by our own quadrature, or else written
+// with the digits it has.
+Expr numericToFullPrecision(const Expr& r, const gen& f, const gen& x, const gen& a, const gen& b) {
+  const gen& g = G(r);
+  const bool number = g.type == giac::_DOUBLE_ || g.type == giac::_REAL ||
+                      (g.type == giac::_CPLX && detail::isFloat(*g._CPLXptr));
+  if (!number) return r;
+  if (auto v = detail::preciseIntegral(f, x, a, b)) {
+    Expr re = real(double(v->real()));
+    if (std::fabs(double(v->imag())) <= 1e-17 * std::fabs(double(v->real()))) return re;
+    return add(re, mul(real(double(v->imag())), *constant("I")));
+  }
+  // Twelve significant digits, which the engine's value has.
+  auto rounded = [](double d) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.12g", d);
+    return std::strtod(buf, nullptr);
+  };
+  if (g.type == giac::_DOUBLE_) return real(rounded(g._DOUBLE_val));
+  return r;
+}
+
+}  // namespace
+
+ConditionalResult definiteIntegral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper) {
+  Expr r = integral(f, x, lower, upper);
+  const gen &fg = G(f), &xg = G(x), &a = G(lower), &b = G(upper);
+  auto params = detail::parametersOf(gen(giac::makevecteur(fg, a, b)), xg);
+  if (params.empty()) return {numericToFullPrecision(r, fg, xg, a, b), ""};
+  auto v = guarded([&] {
+    auto c = detail::conditionalValue(
+        G(r), fg, params,
+        [&] {
+          auto p = detail::withinBudget(kPositiveBudgetMs, [&] { return giac::_integrate(seq({fg, xg, a, b}), ctx()); });
+          return p ? *p : giac::undef;
+        },
+        detail::numericalIntegral(fg, xg, a, b), false);
+    return c ? gen(giac::makevecteur(c->value, giac::string2gen(c->condition, false))) : giac::undef;
+  });
+  if (giac::is_undef(v)) return {wrap(giac::symbolic(giac::at_integrate, seq({fg, xg, a, b}))), ""};
+  return {simplify(wrap((*v._VECTptr)[0])), *(*v._VECTptr)[1]._STRNGptr};
 }
 
 }  // namespace morvanta::engine

@@ -222,6 +222,35 @@ std::optional<giac::gen> withinWork(int milliseconds, std::chrono::steady_clock:
 std::chrono::nanoseconds processorTime(clockid_t clock);
 std::chrono::nanoseconds threadProcessorTime();
 
+// --- values under conditions (engine_conditions.cpp) ------------------------
+
+// A value and the condition on the parameters under which it holds, in the
+// notation with > and and; empty when it holds for all their values.
+struct ConditionalValue {
+  giac::gen value;
+  std::string condition;
+};
+// A definite integral or sum computed numerically by our own means at the
+// given values of the parameters; nothing where it does not settle.
+using NumericalValue = std::function<std::optional<Complex>(const PointValues&)>;
+NumericalValue numericalIntegral(const giac::gen& f, const giac::gen& x, const giac::gen& a, const giac::gen& b);
+// A definite integral without parameters by our own quadrature, to about
+// 17 digits; nothing where it does not settle that far.
+std::optional<Complex> preciseIntegral(const giac::gen& f, const giac::gen& x, const giac::gen& a, const giac::gen& b);
+NumericalValue numericalSum(const giac::gen& term, const giac::gen& k, const giac::gen& a, const giac::gen& b);
+// The user symbols of g other than x.
+std::vector<giac::gen> parametersOf(const giac::gen& g, const giac::gen& x);
+// The engine's answer (or, if it has none, its answer for positive
+// parameters) in a form without real-only functions that the question
+// lacks, with the widest condition under which it agrees with the numerical
+// value at every sample point: none, re(p) > 0 or p > 0 for every parameter.
+// Nothing if no form agrees anywhere. `small` draws the parameters near 0
+// (power series converge there).
+std::optional<ConditionalValue> conditionalValue(const giac::gen& answer, const giac::gen& question,
+                                                 const std::vector<giac::gen>& params,
+                                                 const std::function<giac::gen()>& underPositiveParameters,
+                                                 const NumericalValue& numerical, bool small);
+
 // The time a single function of field text may take in the engine.
 inline constexpr int kFunctionBudgetMs = 5000;
 

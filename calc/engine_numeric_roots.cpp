@@ -254,7 +254,53 @@ bool sameRoot(const Point& a, const Point& b) {
   return norm(d) <= 1e-7 * (1 + norm(a));
 }
 
+// The terms of a sum, nested sums and negations flattened.
+void terms(const gen& g, std::vector<gen>& out, bool negated = false) {
+  if (g.is_symb_of_sommet(giac::at_plus)) {
+    const gen& f = g._SYMBptr->feuille;
+    if (f.type == giac::_VECT) {
+      for (const auto& t : *f._VECTptr) terms(t, out, negated);
+      return;
+    }
+  }
+  if (g.is_symb_of_sommet(giac::at_neg)) return terms(g._SYMBptr->feuille, out, !negated);
+  out.push_back(negated ? giac::symbolic(giac::at_neg, g) : g);
+}
+
 }  // namespace
+
+std::optional<cd> complexValue(const gen& g) {
+  try {
+    auto v = constantValue(containsFloat(g) ? g : numericValue(g));
+    if (v && std::isfinite(v->real()) && std::isfinite(v->imag())) return v;
+  } catch (const std::exception&) {
+    rethrowIfInterrupted();
+  }
+  return std::nullopt;
+}
+
+std::optional<double> relativeResidual(const gen& f, const std::vector<gen>& xs, const std::vector<cd>& point) {
+  std::vector<gen> ts;
+  terms(f, ts);
+  // The terms' size also a little way off the point: at a root where every
+  // term vanishes (sin(2*x) - cos(x) at pi/2), or where f is a single term,
+  // their size at the point itself says nothing about the scale.
+  Point near = point;
+  for (auto& z : near) z += cd(0.6e-3, 0.8e-3) * (1 + std::abs(z));
+  cd sum = 0;
+  double size = 0;
+  for (const auto& t : ts) {
+    auto c = compile(t, xs);
+    if (!c) return std::nullopt;
+    cd v = (*c)(point), w = (*c)(near);
+    if (!std::isfinite(v.real()) || !std::isfinite(v.imag())) return std::nullopt;
+    sum += v;
+    size += std::abs(v);
+    if (std::isfinite(w.real()) && std::isfinite(w.imag())) size += std::abs(w);
+  }
+  if (sum == cd(0)) return 0.0;
+  return std::abs(sum) / size;
+}
 
 std::vector<std::vector<gen>> numericRoots(const std::vector<gen>& fs, const std::vector<gen>& xs) {
   std::vector<std::vector<gen>> out;

@@ -60,7 +60,15 @@ std::string mpfrText(mpfr_srcptr m) {
   return s;
 }
 
-std::string doubleText(double d) { return floatText(d); }
+// The engine's doubles carry about 47 good bits, and its numerical results
+// fewer: written with at most 15 significant digits, the shortest text of
+// that rounded value.
+std::string doubleText(double d) {
+  if (!std::isfinite(d)) return floatText(d);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", d);
+  return floatText(std::strtod(buf, nullptr));
+}
 
 Text number(const gen& g) {
   std::string s;

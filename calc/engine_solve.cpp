@@ -102,6 +102,13 @@ bool hasUndef(const gen& g) {
 // Free of user symbols: a number, exact or not.
 bool isNumber(const gen& g) { return engine::isNumber(wrap(g)); }
 
+// Whether g holds a symbol of the user's (not only constants such as pi).
+bool hasUserSymbol(const gen& g) {
+  for (const auto& v : giac::lidnt(g))
+    if (detail::userName(v)) return true;
+  return false;
+}
+
 // --- results ------------------------------------------------------------------
 
 bool usable(const Gens& v) {
@@ -126,6 +133,76 @@ std::optional<Gens> engineSolve(const gen& f, const gen& x) {
   return Gens(r->_VECTptr->begin(), r->_VECTptr->end());
 }
 
+// --- checks ---------------------------------------------------------------------
+
+enum class Verdict { Holds, Fails, Unknown };
+
+// Largest relative residual (Σ f over Σ |terms of f|) that still counts as a
+// root: values computed at the engine's precision and rounded to doubles
+// land far below it, stray Newton iterates and wrong branches far above.
+constexpr double kResidualTolerance = 1e-7;
+
+// Whether the values of xs satisfy every f = 0, where everything is a number.
+Verdict verdictAt(const Gens& fs, const Gens& xs, const Gens& values) {
+  std::vector<std::complex<double>> point;
+  for (const auto& v : values) {
+    auto z = detail::complexValue(v);
+    if (!z) return Verdict::Unknown;
+    point.push_back(*z);
+  }
+  Verdict verdict = Verdict::Holds;
+  for (const auto& f : fs) {
+    auto r = detail::relativeResidual(f, xs, point);
+    if (!r)
+      verdict = Verdict::Unknown;
+    else if (!(*r <= kResidualTolerance))
+      return Verdict::Fails;
+  }
+  return verdict;
+}
+
+// Values for the other symbols, at which a solution written in terms of them
+// is checked: positive reals first, then points off the real axis.
+gen parameterValue(int point, std::size_t index) {
+  gen step = dvd(gen(int(index) + 1), gen(7));
+  switch (point) {
+    case 0:
+      return add(dvd(gen(3), gen(5)), step);
+    case 1:
+      return mul(add(dvd(gen(3), gen(4)), step), add(1, mul(dvd(gen(2), gen(3)), giac::cst_i)));
+    default:
+      return add(sub(dvd(gen(-6), gen(5)), step), mul(dvd(gen(2), gen(5)), giac::cst_i));
+  }
+}
+
+// Checks solution values by substituting them back, numerically. A solution
+// in terms of other symbols is checked at a few values of them: it fails only
+// if it fails at all of them, since a branch of a root or logarithm may be
+// right for some values and not for others.
+Verdict check(const Gens& fs, const Gens& xs, const Gens& values) {
+  gen all = gen(giac::makevecteur(list(fs), list(values)));
+  Gens params;
+  for (const auto& v : giac::lidnt(all)) {
+    bool unknown = !detail::userName(v);  // pi and the like are constants
+    for (const auto& x : xs) unknown = unknown || v == x;
+    if (!unknown) params.push_back(v);
+  }
+  if (params.empty()) return verdictAt(fs, xs, values);
+  int failures = 0;
+  for (int point = 0; point < 3; ++point) {
+    Gens f2 = fs, v2 = values;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      gen p = parameterValue(point, i);
+      for (auto& f : f2) f = subst(f, params[i], p);
+      for (auto& v : v2) v = subst(v, params[i], p);
+    }
+    Verdict v = verdictAt(f2, xs, v2);
+    if (v == Verdict::Holds) return v;
+    if (v == Verdict::Fails) ++failures;
+  }
+  return failures == 3 ? Verdict::Fails : Verdict::Unknown;
+}
+
 // --- polynomials ----------------------------------------------------------------
 
 // Coefficients of f as a polynomial in x, highest degree first, or nothing.
@@ -147,26 +224,76 @@ std::optional<Gens> coefficients(const gen& f, const gen& x) {
   return cs;
 }
 
-gen cbrt(const gen& z) { return pw(z, dvd(gen(1), gen(3))); }
-gen sqrtOf(const gen& z) { return call(giac::at_sqrt, z); }
+// Radical expressions are built as trees, without the engine's evaluation:
+// its arithmetic on roots of complex numbers rewrites them in polar form
+// under real-variable rules and then evaluates them wrongly. Cardano's and
+// Ferrari's formulas hold for any choice of each root, as long as one root
+// is used consistently, so the principal branches of the printed trees do.
+// Square roots of rational numbers are safe with the engine's arithmetic;
+// other roots are not.
+bool isRationalNumber(const gen& g) {
+  return g.type == giac::_INT_ || g.type == giac::_ZINT || g.type == giac::_FRAC;
+}
+bool hasRoot(const gen& g) {
+  return detail::anyPart(g, [](const gen& y) {
+    if (y.is_symb_of_sommet(giac::at_sqrt)) return !isRationalNumber(y._SYMBptr->feuille);
+    if (!y.is_symb_of_sommet(giac::at_pow) || y._SYMBptr->feuille[1].type != giac::_FRAC) return false;
+    const gen& e = y._SYMBptr->feuille[1];
+    return !(isRationalNumber(y._SYMBptr->feuille[0]) && e._FRACptr->den == gen(2));
+  });
+}
+gen rAdd(const gen& a, const gen& b) {
+  if (!hasRoot(a) && !hasRoot(b)) return normal(add(a, b));
+  if (giac::is_zero(a, ctx())) return b;
+  if (giac::is_zero(b, ctx())) return a;
+  return giac::symbolic(giac::at_plus, seq({a, b}));
+}
+gen rNeg(const gen& a) {
+  if (!hasRoot(a)) return normal(giac::operator_minus(0, a, ctx()));
+  return giac::symbolic(giac::at_neg, a);
+}
+gen rMul(const gen& a, const gen& b) {
+  if (!hasRoot(a) && !hasRoot(b)) return normal(mul(a, b));
+  if (giac::is_zero(a, ctx()) || giac::is_zero(b, ctx())) return 0;
+  if (giac::is_one(a)) return b;
+  if (giac::is_one(b)) return a;
+  if (giac::is_minus_one(a)) return rNeg(b);
+  return giac::symbolic(giac::at_prod, seq({a, b}));
+}
+gen rDiv(const gen& a, const gen& b) {
+  if (!hasRoot(a) && !hasRoot(b)) return normal(dvd(a, b));
+  if (giac::is_one(b)) return a;
+  return rMul(a, giac::symbolic(giac::at_inv, b));
+}
+// The n-th root: the engine's for rational numbers (sqrt(-12) as 2*I*sqrt(3)),
+// an unevaluated power otherwise (the engine writes sqrt(a**2) as abs(a)).
+gen rRoot(const gen& z, int n) {
+  gen e = dvd(gen(1), gen(n));
+  if (giac::lidnt(z).empty() && !hasRoot(z) && (z.type == giac::_INT_ || z.type == giac::_ZINT || z.type == giac::_FRAC))
+    return pw(z, e);
+  return giac::symbolic(giac::at_pow, seq({z, e}));
+}
+gen sqrtOf(const gen& z) { return rRoot(z, 2); }
 
 // Roots of a x^3 + b x^2 + c x + d by Cardano's formula.
 Gens cardano(const gen& a, const gen& b, const gen& c, const gen& d) {
   gen d0 = normal(sub(mul(b, b), mul(3, mul(a, c))));
   gen d1 = normal(add(sub(mul(2, pw(b, 3)), mul(9, mul(a, mul(b, c)))), mul(27, mul(mul(a, a), d))));
-  gen disc = normal(sub(mul(d1, d1), mul(4, pw(d0, 3))));
-  gen C = cbrt(normal(dvd(add(d1, sqrtOf(disc)), 2)));
-  if (giac::is_zero(normal(C), ctx())) C = cbrt(normal(dvd(sub(d1, sqrtOf(disc)), 2)));
   Gens out;
-  if (giac::is_zero(normal(C), ctx())) {  // a triple root
-    out.push_back(normal(dvd(giac::operator_minus(0, b, ctx()), mul(3, a))));
-    return out;
+  gen C;
+  if (giac::is_zero(d0, ctx())) {
+    // C^3 = d1 (the other choice of the square root would give 0).
+    if (giac::is_zero(d1, ctx())) return {normal(dvd(giac::operator_minus(0, b, ctx()), mul(3, a)))};
+    C = rRoot(d1, 3);
+  } else {
+    gen disc = normal(sub(mul(d1, d1), mul(4, pw(d0, 3))));
+    C = rRoot(rDiv(rAdd(d1, sqrtOf(disc)), 2), 3);  // not 0, as d0 is not
   }
   // The three cube roots of unity.
-  gen half = dvd(mul(giac::cst_i, sqrtOf(3)), 2);
+  gen half = dvd(mul(giac::cst_i, pw(3, dvd(gen(1), gen(2)))), 2);
   for (const gen& w : {gen(1), add(dvd(gen(-1), 2), half), sub(dvd(gen(-1), 2), half)}) {
-    gen Ck = mul(w, C);
-    out.push_back(dvd(giac::operator_minus(0, add(add(b, Ck), dvd(d0, Ck)), ctx()), mul(3, a)));
+    gen Ck = rMul(w, C);
+    out.push_back(rDiv(rNeg(rAdd(rAdd(b, Ck), rDiv(d0, Ck))), mul(3, a)));
   }
   return out;
 }
@@ -185,43 +312,35 @@ Gens ferrari(const gen& a, const gen& b, const gen& c, const gen& d, const gen& 
   if (giac::is_zero(q, ctx())) {
     // Biquadratic: t^2 = (-p ± sqrt(p^2 - 4r))/2.
     gen s = sqrtOf(normal(sub(mul(p, p), mul(4, r))));
-    for (const gen& u : {dvd(add(giac::operator_minus(0, p, ctx()), s), 2),
-                         dvd(sub(giac::operator_minus(0, p, ctx()), s), 2)}) {
-      gen v = sqrtOf(normal(u));
+    for (const gen& u : {rDiv(rAdd(rNeg(p), s), 2), rDiv(rAdd(rNeg(p), rNeg(s)), 2)}) {
+      gen v = sqrtOf(u);
       t.push_back(v);
-      t.push_back(giac::operator_minus(0, v, ctx()));
+      t.push_back(rNeg(v));
     }
   } else {
-    // A non-zero root m of the resolvent 8m^3 + 8p m^2 + (2p^2 - 8r) m - q^2.
+    // A root m of the resolvent 8m^3 + 8p m^2 + (2p^2 - 8r) m - q^2, which is
+    // not 0 since q is not.
     Gens ms = cardano(8, mul(8, p), normal(sub(mul(2, mul(p, p)), mul(8, r))),
                       normal(giac::operator_minus(0, mul(q, q), ctx())));
-    gen m;
-    for (const auto& cand : ms) {
-      gen v = giac::evalf(cand, 1, ctx());
-      if (!giac::is_zero(v, ctx()) && !hasUndef(v)) {
-        m = cand;
-        break;
-      }
-    }
-    if (m.type == giac::_INT_ && m.val == 0) return {};
-    gen s2m = sqrtOf(mul(2, m));
+    gen m = ms.front();
+    gen s2m = sqrtOf(rMul(2, m));
     for (int s : {1, -1}) {
-      gen inner = giac::operator_minus(0, add(add(mul(2, p), mul(2, m)), dvd(mul(s, mul(2, q)), s2m)), ctx());
+      gen inner = rNeg(rAdd(rAdd(mul(2, p), rMul(2, m)), rDiv(mul(s, mul(2, q)), s2m)));
       gen root = sqrtOf(inner);
-      for (int u : {1, -1}) t.push_back(dvd(add(mul(s, s2m), mul(u, root)), 2));
+      for (int u : {1, -1}) t.push_back(rDiv(rAdd(rMul(s, s2m), rMul(u, root)), 2));
     }
   }
   Gens out;
-  for (const auto& v : t) out.push_back(add(v, shift));
+  for (const auto& v : t) out.push_back(rAdd(v, shift));
   return out;
 }
 
-// Radicals for a cubic or quartic with numeric coefficients.
+// Radicals for a cubic or quartic, its coefficients numbers or symbols.
 std::optional<Gens> radicals(const gen& f, const gen& x) {
   auto cs = coefficients(normal(f), x);
   if (!cs) return std::nullopt;
   for (const auto& k : *cs)
-    if (!isNumber(k) || containsFloat(k)) return std::nullopt;
+    if (containsFloat(k)) return std::nullopt;
   Gens out;
   if (cs->size() == 4)
     out = cardano((*cs)[0], (*cs)[1], (*cs)[2], (*cs)[3]);
@@ -310,6 +429,11 @@ std::optional<Gens> lambert(const gen& f, const gen& x) {
   return out;
 }
 
+// A power of x to a fraction: x**(1/3), sqrt(x).
+bool isFractionalPower(const gen& g) {
+  return g.is_symb_of_sommet(giac::at_pow) && g._SYMBptr->feuille[1].type == giac::_FRAC;
+}
+
 // The branches of u for k(u) = t, for an invertible function k.
 std::optional<Gens> inverse(const gen& kernel, const gen& t) {
   const giac::unary_function_ptr& op = kernel._SYMBptr->sommet;
@@ -327,31 +451,49 @@ std::optional<Gens> inverse(const gen& kernel, const gen& t) {
     return Gens{call(giac::at_asinh, t), sub(mul(giac::cst_i, pi), call(giac::at_asinh, t))};
   if (op == *giac::at_cosh) return Gens{call(giac::at_acosh, t), neg(call(giac::at_acosh, t))};
   if (op == *giac::at_tanh) return Gens{call(giac::at_atanh, t)};
+  if (isFractionalPower(kernel)) {
+    // u**(p/q) = exp(p/q log u) = t: u = exp(q/p (log t + 2 pi i k)), k mod p;
+    // the caller keeps those that hold.
+    gen r = kernel._SYMBptr->feuille[1];
+    gen p = giac::_numer(r, ctx());
+    if (p.type != giac::_INT_ || std::abs(p.val) > 6) return std::nullopt;
+    gen main = pw(t, dvd(gen(1), r));
+    Gens out{main};
+    if (!hasUserSymbol(t))
+      for (int k = 1; k < std::abs(p.val); ++k)
+        out.push_back(mul(main, call(giac::at_exp, dvd(mul(gen(2 * k), mul(giac::cst_pi, giac::cst_i)), r))));
+    return out;
+  }
   return std::nullopt;
 }
 
-gen kernelArgument(const gen& kernel) { return kernel._SYMBptr->feuille; }
+gen kernelArgument(const gen& kernel) {
+  if (kernel.is_symb_of_sommet(giac::at_pow)) return kernel._SYMBptr->feuille[0];
+  return kernel._SYMBptr->feuille;
+}
 
 // The function applications in f whose argument holds x, outermost first.
-void kernels(const gen& g, const gen& x, Gens& out) {
+// The function applications in f whose argument holds x, outermost first;
+// with withRoots, fractional powers count as functions too.
+void kernels(const gen& g, const gen& x, Gens& out, bool withRoots = false) {
   if (g.type == giac::_SYMB) {
     const giac::unary_function_ptr& op = g._SYMBptr->sommet;
     bool arithmetic = op == *giac::at_plus || op == *giac::at_prod || op == *giac::at_neg ||
-                      op == *giac::at_inv || op == *giac::at_pow;
+                      op == *giac::at_inv || (op == *giac::at_pow && !(withRoots && isFractionalPower(g)));
     if (!arithmetic && dependsOn(g, x)) {
       appendUnique(out, g);
       return;
     }
-    kernels(g._SYMBptr->feuille, x, out);
+    kernels(g._SYMBptr->feuille, x, out, withRoots);
   } else if (g.type == giac::_VECT) {
-    for (const auto& y : *g._VECTptr) kernels(y, x, out);
+    for (const auto& y : *g._VECTptr) kernels(y, x, out, withRoots);
   }
 }
 
 // x occurs only inside one invertible function k(u(x)): solve for k(u) first.
 std::optional<Gens> isolate(const gen& f, const gen& x, int depth) {
   Gens ks;
-  kernels(f, x, ks);
+  kernels(f, x, ks, true);
   if (ks.size() != 1) return std::nullopt;
   const gen& K = ks.front();
   gen t{giac::identificateur("isolate_t_")};
@@ -375,24 +517,375 @@ std::optional<Gens> isolate(const gen& f, const gen& x, int depth) {
 // Keeps the candidates that satisfy f = 0 (spurious roots come from squaring).
 Gens verified(const gen& f, const gen& x, const Gens& candidates) {
   Gens out;
-  for (const auto& c : candidates) {
-    if (hasUndef(c)) continue;
-    gen r = giac::evalf(subst(f, x, c), 1, ctx());
-    if (r.type == giac::_SYMB || r.type == giac::_IDNT) {  // symbolic: keep
-      out.push_back(c);
-      continue;
+  for (const auto& c : candidates)
+    if (!hasUndef(c) && check({f}, {x}, {c}) != Verdict::Fails) out.push_back(c);
+  return out;
+}
+
+// The rational number nearest to v with a small denominator, if v is one.
+std::optional<gen> smallRational(double v) {
+  if (!std::isfinite(v) || std::fabs(v) > 1e6) return std::nullopt;
+  long h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+  double r = v;
+  for (int i = 0; i < 20; ++i) {
+    double a = std::floor(r);
+    long h = long(a) * h1 + h0, k = long(a) * k1 + k0;
+    h0 = h1, h1 = h, k0 = k1, k1 = k;
+    if (k1 > 10000) return std::nullopt;
+    if (std::fabs(v - double(h1) / double(k1)) <= 1e-12 * (1 + std::fabs(v))) return dvd(gen(h1), gen(k1));
+    if (r - a < 1e-15) return std::nullopt;
+    r = 1 / (r - a);
+  }
+  return std::nullopt;
+}
+
+// --- periodic equations ----------------------------------------------------------
+
+// u = a x + b with a and b free of x.
+std::optional<std::pair<gen, gen>> linearIn(const gen& u, const gen& x) {
+  gen a = normal(giac::derive(u, x, ctx()));
+  if (dependsOn(a, x) || giac::is_zero(a, ctx())) return std::nullopt;
+  gen b = normal(sub(u, mul(a, x)));
+  if (dependsOn(b, x)) return std::nullopt;
+  return std::make_pair(a, b);
+}
+
+bool isCircular(const giac::unary_function_ptr& op) {
+  return op == *giac::at_sin || op == *giac::at_cos || op == *giac::at_tan;
+}
+bool isExponential(const giac::unary_function_ptr& op) {
+  return op == *giac::at_exp || op == *giac::at_sinh || op == *giac::at_cosh || op == *giac::at_tanh;
+}
+
+// The kernels of f when x occurs only inside sin, cos, tan, their hyperbolic
+// kin, exp and powers of constants, each of an argument linear in x, and
+// these only joined by arithmetic with integer powers.
+bool exponentialKernels(const gen& g, const gen& x, Gens& ks) {
+  if (!dependsOn(g, x)) return true;
+  if (g.type == giac::_VECT) {
+    for (const auto& y : *g._VECTptr)
+      if (!exponentialKernels(y, x, ks)) return false;
+    return true;
+  }
+  if (g.type != giac::_SYMB) return false;  // x itself
+  const giac::unary_function_ptr& op = g._SYMBptr->sommet;
+  const gen& f = g._SYMBptr->feuille;
+  if (isCircular(op) || isExponential(op)) {
+    if (!linearIn(f, x)) return false;
+    appendUnique(ks, g);
+    return true;
+  }
+  if (op == *giac::at_pow) {
+    const gen& base = f[0];
+    const gen& e = f[1];
+    if (!dependsOn(base, x)) {
+      if (!linearIn(e, x)) return false;
+      appendUnique(ks, g);
+      return true;
     }
-    gen a = giac::evalf(call(giac::at_abs, r), 1, ctx());
-    gen scale = giac::evalf(add(1, call(giac::at_abs, c)), 1, ctx());
-    bool ok = false;
-    try {
-      ok = giac::is_greater(mul(scale, gen(1e-8)), a, ctx());
-    } catch (const std::exception&) {
-      ok = true;
+    if (dependsOn(e, x) || (e.type != giac::_INT_ && e.type != giac::_ZINT)) return false;
+    return exponentialKernels(base, x, ks);
+  }
+  if (op == *giac::at_plus || op == *giac::at_prod || op == *giac::at_neg || op == *giac::at_inv)
+    return exponentialKernels(f, x, ks);
+  return false;
+}
+
+// The kernel as exp(c x + d) and its coefficient c: sin(a x + b) has c = i a.
+gen exponentOf(const gen& kernel, const gen& x) {
+  const giac::unary_function_ptr& op = kernel._SYMBptr->sommet;
+  const gen& f = kernel._SYMBptr->feuille;
+  if (op == *giac::at_pow) return mul(linearIn(f[1], x)->first, call(giac::at_ln, f[0]));
+  gen a = linearIn(f, x)->first;
+  return isCircular(op) ? mul(giac::cst_i, a) : a;
+}
+
+bool isRational(const gen& r) {
+  return r.type == giac::_INT_ || r.type == giac::_ZINT || r.type == giac::_FRAC;
+}
+
+// Where every kernel of f is exp(n_k w x + d_k) with integers n_k: that w
+// (x's period in f is then 2 pi i / w).
+struct Exponentials {
+  Gens kernels;
+  gen w;
+  Gens n;  // per kernel
+};
+std::optional<Exponentials> exponentials(const gen& f, const gen& x) {
+  Exponentials e;
+  if (!exponentialKernels(f, x, e.kernels) || e.kernels.empty()) return std::nullopt;
+  gen c0 = exponentOf(e.kernels.front(), x);
+  Gens ratios;
+  gen num = 0, den = 1;
+  for (const auto& k : e.kernels) {
+    gen r = normal(dvd(exponentOf(k, x), c0));
+    if (!isRational(r)) return std::nullopt;
+    ratios.push_back(r);
+    num = giac::gcd(num, giac::_numer(r, ctx()), ctx());
+    den = giac::lcm(den, giac::_denom(r, ctx()));
+  }
+  gen unit = dvd(num, den);
+  e.w = normal(mul(c0, unit));
+  for (const auto& r : ratios) e.n.push_back(normal(dvd(r, unit)));
+  return e;
+}
+
+gen periodOf(const Exponentials& e) { return normal(dvd(mul(2, mul(giac::cst_pi, giac::cst_i)), e.w)); }
+
+// The kernel written with t = exp(w x).
+gen inPowersOf(const gen& kernel, const gen& n, const gen& x, const gen& t) {
+  const giac::unary_function_ptr& op = kernel._SYMBptr->sommet;
+  const gen& f = kernel._SYMBptr->feuille;
+  if (op == *giac::at_pow) return mul(pw(t, n), pw(f[0], linearIn(f[1], x)->second));
+  gen b = linearIn(f, x)->second;
+  bool circular = isCircular(op);
+  gen d = circular ? mul(giac::cst_i, b) : b;
+  gen plus = mul(pw(t, n), call(giac::at_exp, d));
+  gen minus = mul(pw(t, giac::operator_minus(0, n, ctx())), call(giac::at_exp, giac::operator_minus(0, d, ctx())));
+  gen diff = sub(plus, minus), sum = add(plus, minus);
+  if (op == *giac::at_exp) return plus;
+  if (op == *giac::at_sin) return dvd(diff, mul(2, giac::cst_i));
+  if (op == *giac::at_cos || op == *giac::at_cosh) return dvd(sum, 2);
+  if (op == *giac::at_tan) return dvd(diff, mul(giac::cst_i, sum));
+  if (op == *giac::at_sinh) return dvd(diff, 2);
+  return dvd(diff, sum);  // tanh
+}
+
+bool hasRealOnlyPart(const gen& g) {
+  return hasOp(g, giac::at_abs) || hasOp(g, giac::at_arg) || hasOp(g, giac::at_re) || hasOp(g, giac::at_im) ||
+         hasOp(g, giac::at_sign);
+}
+
+// log(t)/w for the principal logarithm: for a number t as log|t| + i arg t,
+// which the engine can often write exactly (pi/6 rather than a logarithm).
+gen principalSolution(const gen& t, const gen& w) {
+  gen logT = sym(giac::at_ln, t);
+  if (!hasUserSymbol(t)) {
+    auto polar = detail::withinBudget(kEngineSolveBudgetMs / 3, [&] {
+      gen re = normal(call(giac::at_re, t)), im = normal(call(giac::at_im, t));
+      gen i = giac::cst_i, pi = giac::cst_pi;
+      gen log;
+      if (giac::is_zero(im, ctx()) && giac::is_strictly_positive(re, ctx()))
+        log = call(giac::at_ln, re);
+      else if (giac::is_zero(im, ctx()))
+        log = add(call(giac::at_ln, giac::operator_minus(0, re, ctx())), mul(i, pi));
+      else if (giac::is_zero(re, ctx()))
+        log = add(call(giac::at_ln, call(giac::at_abs, im)),
+                  mul(i, mul(dvd(pi, 2), giac::is_strictly_positive(im, ctx()) ? 1 : -1)));
+      else {
+        gen m2 = normal(add(mul(re, re), mul(im, im)));
+        if (!giac::is_one(m2)) {
+          auto near = detail::complexValue(m2);
+          if (near && std::abs(*near - 1.0) < 1e-12 && giac::is_zero(giac::simplify(sub(m2, 1), ctx()), ctx()))
+            m2 = 1;
+        }
+        gen root = isRationalNumber(m2) ? pw(m2, dvd(gen(1), gen(2))) : gen(0);
+        gen logM = giac::is_one(m2)           ? gen(0)
+                   : isRationalNumber(root) ? call(giac::at_ln, root)
+                                            : dvd(call(giac::at_ln, m2), 2);
+        log = add(logM, mul(i, normal(call(giac::at_arg, t))));
+      }
+      return normal(dvd(log, w));
+    });
+    if (polar && !hasUndef(*polar) && !hasRealOnlyPart(*polar)) {
+      // A rational solution written as such: log(8)/log(2) is 3.
+      auto v = detail::complexValue(*polar);
+      if (v && std::fabs(v->imag()) <= 1e-12 * (1 + std::abs(*v)))
+        if (auto q = smallRational(v->real())) {
+          bool exact = giac::is_zero(normal(sub(call(giac::at_exp, mul(w, *q)), t)), ctx());
+          if (!exact) {
+            auto d = detail::withinBudget(kEngineSolveBudgetMs / 3,
+                                          [&] { return giac::simplify(sub(*polar, *q), ctx()); });
+            exact = d && giac::is_zero(*d, ctx());
+          }
+          if (exact) return *q;
+        }
+      return *polar;
     }
-    if (ok) out.push_back(c);
+  }
+  return mul(logT, normal(dvd(gen(1), w)));
+}
+
+// f with its kernels written as powers of t = exp(w x): the numerator, a
+// polynomial in t, or nothing.
+std::optional<gen> polynomialInPowers(const gen& f, const gen& x, const Exponentials& e, const gen& t) {
+  giac::vecteur from, to;
+  for (std::size_t i = 0; i < e.kernels.size(); ++i) {
+    from.push_back(e.kernels[i]);
+    to.push_back(inPowersOf(e.kernels[i], e.n[i], x, t));
+  }
+  gen g = normal(giac::subst(f, gen(from), gen(to), false, ctx()));
+  if (dependsOn(g, x)) return std::nullopt;
+  gen num = giac::_numer(g, ctx());
+  auto cs = coefficients(num, t);
+  if (!cs || cs->size() > 41) return std::nullopt;
+  return num;
+}
+
+// An equation in exponentials of commensurable multiples of x becomes a
+// polynomial in t = exp(w x): each of its roots gives one family of
+// solutions x = log(t)/w + 2 pi i k/w, represented by the principal logarithm.
+std::optional<Gens> exponentialForm(const gen& f, const gen& x, const Exponentials& e, int depth) {
+  gen t{giac::identificateur("periodic_t_")};
+  auto num = polynomialInPowers(f, x, e, t);
+  if (!num || coefficients(*num, t)->size() > 13) return std::nullopt;
+  auto ts = solveFor(*num, t, depth + 1);
+  if (!ts) return std::nullopt;
+  Gens out;
+  for (const auto& tv : *ts)
+    if (!giac::is_zero(normal(tv), ctx())) appendUnique(out, principalSolution(tv, e.w));
+  return out;
+}
+
+// The same with the polynomial's roots found numerically: every family, also
+// where the roots have no closed form (sin(7*x) = x-free constants).
+std::optional<Gens> numericExponentialForm(const gen& f, const gen& x, const Exponentials& e) {
+  gen t{giac::identificateur("periodic_t_")};
+  auto num = polynomialInPowers(f, x, e, t);
+  if (!num) return std::nullopt;
+  Gens out;
+  for (const auto& root : numericRoots({*num}, {t})) {
+    auto z = detail::complexValue(root.front());
+    if (!z || std::abs(*z) < 1e-300) continue;
+    out.push_back(giac::evalf(dvd(call(giac::at_ln, root.front()), e.w), 1, ctx()));
   }
   return out;
+}
+
+// One representative of each family of solutions modulo the period P, the
+// one with x/P in (-1/2, 1/2] where it is a number, in increasing order.
+Gens modPeriod(const Gens& sols, const gen& P) {
+  auto p = detail::complexValue(P);
+  Gens out;
+  std::vector<std::complex<double>> seen;
+  bool allNumbers = true;
+  for (const auto& s : sols) {
+    auto v = hasUserSymbol(s) ? std::nullopt : detail::complexValue(s);
+    if (!p || !v) {
+      allNumbers = false;
+      appendUnique(out, s);
+      continue;
+    }
+    double k = std::ceil((*v / *p).real() - 0.5 - 1e-12);
+    std::complex<double> rep = *v - k * *p;
+    bool twice = false;
+    for (const auto& o : seen) twice = twice || std::abs(o - rep) <= 1e-9 * (1 + std::abs(rep));
+    if (twice) continue;
+    seen.push_back(rep);
+    out.push_back(k == 0 ? s : normal(sub(s, mul(gen(long(k)), P))));
+  }
+  if (allNumbers) {
+    std::vector<std::size_t> order(out.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      if (std::fabs(seen[a].real() - seen[b].real()) > 1e-9) return seen[a].real() < seen[b].real();
+      return seen[a].imag() < seen[b].imag();
+    });
+    Gens sorted;
+    for (auto i : order) sorted.push_back(out[i]);
+    return sorted;
+  }
+  return out;
+}
+
+// Whether the solutions of a periodic f in terms of other symbols give every
+// family, judged at a sample value of those symbols: as many distinct
+// solutions modulo the period, each satisfying f, as the polynomial in
+// t = exp(w x) has distinct non-zero roots there.
+std::optional<bool> everyFamily(const gen& f, const gen& x, const Gens& sols) {
+  gen fs = f;
+  Gens vs = sols;
+  std::size_t index = 0;
+  for (const auto& v : giac::lidnt(gen(giac::makevecteur(f, list(sols))))) {
+    if (v == x || !detail::userName(v)) continue;
+    gen p = parameterValue(1, index++);
+    fs = subst(fs, v, p);
+    for (auto& s : vs) s = subst(s, v, p);
+  }
+  auto e = exponentials(fs, x);
+  if (!e) return std::nullopt;
+  gen t{giac::identificateur("periodic_t_")};
+  auto num = polynomialInPowers(fs, x, *e, t);
+  if (!num) return std::nullopt;
+  std::size_t families = 0;
+  for (const auto& root : numericRoots({*num}, {t})) {
+    auto z = detail::complexValue(root.front());
+    if (z && std::abs(*z) > 1e-12) ++families;
+  }
+  for (const auto& s : vs)
+    if (verdictAt({fs}, {x}, {s}) != Verdict::Holds) return false;
+  return modPeriod(vs, periodOf(*e)).size() == families;
+}
+
+// --- logarithms and LambertW -------------------------------------------------------
+
+// LambertW of a number whose value is a rational w or the logarithm of a
+// rational r, written as that value when w e^w (or r log r) is exactly the
+// argument: LambertW(log(4)) is log(2), LambertW(2*exp(2)) is 2.
+gen lambertValues(const gen& g) {
+  if (g.type == giac::_VECT) {
+    giac::vecteur v;
+    for (const auto& y : *g._VECTptr) v.push_back(lambertValues(y));
+    return gen(v, g.subtype);
+  }
+  if (g.type != giac::_SYMB) return g;
+  gen f = lambertValues(g._SYMBptr->feuille);
+  gen h = giac::symbolic(g._SYMBptr->sommet, f);
+  if (g._SYMBptr->sommet != *giac::at_LambertW) return h;
+  gen z = f.type == giac::_VECT && !f._VECTptr->empty() ? f._VECTptr->front() : f;
+  if (hasUserSymbol(z) || containsFloat(z)) return h;
+  auto w = detail::complexValue(h);
+  if (!w || std::fabs(w->imag()) > 1e-12 * (1 + std::abs(*w))) return h;
+  try {
+    if (auto q = smallRational(w->real()))
+      if (giac::is_zero(normal(sub(z, mul(*q, call(giac::at_exp, *q)))), ctx())) return *q;
+    if (auto r = smallRational(std::exp(w->real())); r && giac::is_strictly_positive(*r, ctx())) {
+      // r log r = z  <=>  exp(den z) = r^num for r = num/den
+      gen num = giac::_numer(*r, ctx()), den = giac::_denom(*r, ctx());
+      if (giac::is_zero(normal(sub(call(giac::at_exp, mul(den, z)), pw(*r, num))), ctx()))
+        return call(giac::at_ln, *r);
+    }
+  } catch (const std::exception&) {
+    detail::rethrowIfInterrupted();
+  }
+  return h;
+}
+
+// x occurs in f as itself and inside log(a x + b): with u = log(a x + b),
+// x = (e^u - b)/a, which often leaves a LambertW equation in u.
+std::optional<Gens> logarithmic(const gen& f, const gen& x, int depth) {
+  Gens ks;
+  kernels(f, x, ks);
+  if (ks.empty()) return std::nullopt;
+  for (const auto& k : ks)
+    if (!k.is_symb_of_sommet(giac::at_ln) || !(k == ks.front())) return std::nullopt;
+  auto ab = linearIn(kernelArgument(ks.front()), x);
+  if (!ab) return std::nullopt;
+  gen u{giac::identificateur("log_u_")};
+  gen back = dvd(sub(call(giac::at_exp, u), ab->second), ab->first);
+  gen g = normal(subst(subst(f, ks.front(), u), x, back));
+  if (dependsOn(g, x)) return std::nullopt;
+  auto us = solveFor(g, u, depth + 1);
+  if (!us) return std::nullopt;
+  Gens out;
+  for (const auto& uv : *us)
+    appendUnique(out, normal(dvd(sub(call(giac::at_exp, ev(lambertValues(uv))), ab->second), ab->first)));
+  return out;
+}
+
+// A power whose base and exponent both hold x as the exponential it stands
+// for: x**x is exp(x log x).
+gen powersAsExponentials(const gen& g, const gen& x) {
+  if (g.type == giac::_VECT) {
+    giac::vecteur v;
+    for (const auto& y : *g._VECTptr) v.push_back(powersAsExponentials(y, x));
+    return gen(v, g.subtype);
+  }
+  if (g.type != giac::_SYMB || !dependsOn(g, x)) return g;
+  gen f = powersAsExponentials(g._SYMBptr->feuille, x);
+  if (g._SYMBptr->sommet == *giac::at_pow && dependsOn(f[0], x) && dependsOn(f[1], x))
+    return sym(giac::at_exp, mul(f[1], sym(giac::at_ln, f[0])));
+  return giac::symbolic(g._SYMBptr->sommet, f);
 }
 
 // One of our own strategies: an engine failure inside it means it does not
@@ -412,7 +905,7 @@ auto attempt(F&& f) -> decltype(f()) {
 // Every solution of f = 0 for x that we can express exactly.
 std::optional<Gens> solveFor(const gen& f0, const gen& x, int depth) {
   if (depth > kMaxSolveDepth) return std::nullopt;
-  gen f = normal(f0);
+  gen f = normal(powersAsExponentials(f0, x));
   if (!dependsOn(f, x)) {
     if (giac::is_zero(f, ctx())) return std::nullopt;  // every x: not a finite list
     return Gens{};
@@ -423,14 +916,46 @@ std::optional<Gens> solveFor(const gen& f0, const gen& x, int depth) {
     num = giac::_numer(f, ctx());
   } catch (const std::exception&) {
   }
+  // Periodic equations: the engine's solver misses families and lists others
+  // twice, so ours first, then one representative per family.
+  if (auto e = attempt([&] { return exponentials(num, x); })) {
+    gen P = periodOf(*e);
+    Gens ks;
+    kernels(num, x, ks);
+    std::optional<Gens> r;
+    if (ks.size() == 1) r = attempt([&] { return isolate(num, x, depth); });
+    // With other symbols the engine's forms read better than logarithms of
+    // our roots (-atan(b/a) for a*sin(x) + b*cos(x) = 0): taken when they
+    // give every family at a sample point.
+    std::optional<Gens> engine;
+    if (!r && hasUserSymbol(num)) {
+      engine = engineSolve(f, x);
+      if (engine && usable(*engine) && !engine->empty() &&
+          attempt([&] { return everyFamily(num, x, *engine); }).value_or(false))
+        r = engine;
+    }
+    if (!r) r = attempt([&] { return exponentialForm(num, x, *e, depth); });
+    if (!r) {
+      if (!engine) engine = engineSolve(f, x);
+      if (engine && usable(*engine) && !engine->empty()) r = engine;
+    }
+    if (r) return modPeriod(verified(f, x, *r), P);
+    return std::nullopt;
+  }
   // Linear-exponential equations defeat the engine, slowly: ours first.
-  if (auto r = attempt([&] { return lambert(num, x); })) return r;
+  if (auto r = attempt([&] { return lambert(num, x); })) {
+    for (auto& v : *r) v = lambertValues(v);
+    return r;
+  }
+  if (auto r = attempt([&] { return logarithmic(num, x, depth); })) return verified(f, x, *r);
   // The engine's empty answer also means it could not isolate x: try ours then.
   auto engine = engineSolve(f, x);
   if (engine && usable(*engine) && !engine->empty()) return engine;
   if (auto r = attempt([&] { return radicals(num, x); })) return verified(f, x, *r);
   if (auto r = attempt([&] { return isolate(num, x, depth); })) return verified(f, x, *r);
-  if (engine && engine->empty()) return engine;  // the engine's word that there is none
+  // The engine's empty answer is its word that there is none only for
+  // polynomials; otherwise it may just not have found any.
+  if (engine && engine->empty() && coefficients(num, x)) return engine;
   return std::nullopt;
 }
 
@@ -529,6 +1054,35 @@ bool isRationalIn(const gen& g, const Gens& xs) {
   return false;
 }
 
+// The rational normal form, also of the arguments of functions, each
+// function applied anew: log(a + I*pi - a - I*pi - 1) becomes I*pi. Where
+// that brings in a real-only function (abs of a square root's argument), the
+// value stays as it was.
+gen normalInside(const gen& g) {
+  std::function<gen(const gen&)> walk = [&](const gen& h) -> gen {
+    if (h.type == giac::_VECT) {
+      giac::vecteur v;
+      for (const auto& y : *h._VECTptr) v.push_back(walk(y));
+      return gen(v, h.subtype);
+    }
+    if (h.type != giac::_SYMB) return h;
+    const giac::unary_function_ptr& op = h._SYMBptr->sommet;
+    gen arg = walk(h._SYMBptr->feuille);
+    bool arithmetic = op == *giac::at_plus || op == *giac::at_prod || op == *giac::at_neg ||
+                      op == *giac::at_inv || op == *giac::at_pow;
+    if (arithmetic || op == *giac::at_LambertW || detail::isSpecialFunction(op) || detail::evaluatesUnsafely(op))
+      return giac::symbolic(op, arg);
+    return call(&op, normal(arg));
+  };
+  try {
+    gen r = normal(walk(g));
+    if (!hasRealOnlyPart(r) || hasRealOnlyPart(g)) return r;
+  } catch (const std::exception&) {
+    detail::rethrowIfInterrupted();
+  }
+  return normal(g);
+}
+
 // Eliminates one unknown: solve one equation for it, substitute into the rest.
 std::optional<std::vector<Gens>> eliminate(const Gens& fs, const Gens& xs, int depth) {
   for (std::size_t i = 0; i < fs.size(); ++i) {
@@ -571,7 +1125,7 @@ std::optional<std::vector<Gens>> eliminate(const Gens& fs, const Gens& xs, int d
           gen v = s;
           for (std::size_t k = 0; k < xs.size(); ++k)
             if (k != j) v = subst(v, xs[k], full[k]);
-          full[j] = normal(v);
+          full[j] = normalInside(v);
           out.push_back(full);
         }
       }
@@ -616,7 +1170,8 @@ std::optional<std::vector<Gens>> solveSystemFor(const Gens& fs, const Gens& xs, 
   }
   if (rational)
     if (auto e = eliminate(fs, xs, depth)) return e;
-  if (r && r->type == giac::_VECT && r->_VECTptr->empty()) return std::vector<Gens>{};
+  // The engine's empty answer proves that there is none only for polynomials.
+  if (rational && r && r->type == giac::_VECT && r->_VECTptr->empty()) return std::vector<Gens>{};
   return std::nullopt;
 }
 
@@ -632,11 +1187,32 @@ std::vector<Expr> solve(const Expr& equation, const Expr& unknown, Roots roots) 
     return gen(0);
   });
   Gens found = sols ? *sols : Gens{};
-  // Without a closed form: numbers, for polynomials always, otherwise where asked.
-  if (!sols && allNumbers({f}, {x}) && (roots == Roots::NumericFallback || coefficients(normal(f), x)))
-    for (const auto& t : numericRoots({f}, {x})) found.push_back(t.front());
+  // Without a closed form: numbers, for polynomials always, otherwise where
+  // asked; for a periodic equation one per family.
+  if (!sols && allNumbers({f}, {x}) && (roots == Roots::NumericFallback || coefficients(normal(f), x))) {
+    guarded([&] {
+      gen num = normal(powersAsExponentials(f, x));
+      try {
+        num = giac::_numer(num, ctx());
+      } catch (const std::exception&) {
+        detail::rethrowIfInterrupted();
+      }
+      if (auto e = attempt([&] { return exponentials(num, x); })) {
+        auto r = attempt([&] { return numericExponentialForm(num, x, *e); });
+        if (!r) {
+          r = Gens{};
+          for (const auto& t : numericRoots({f}, {x})) r->push_back(t.front());
+        }
+        found = modPeriod(*r, periodOf(*e));
+      } else {
+        for (const auto& t : numericRoots({f}, {x})) found.push_back(t.front());
+      }
+      return gen(0);
+    });
+  }
   std::vector<Expr> out;
-  for (const auto& s : found) out.push_back(simplify(wrap(s)));
+  for (const auto& s : found)
+    if (check({f}, {x}, {s}) != Verdict::Fails) out.push_back(simplify(wrap(s)));
   return out;
 }
 
@@ -644,17 +1220,29 @@ SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector
                            Roots roots) {
   for (const auto& u : unknowns)
     if (!isSymbol(u)) throw EngineError("an unknown must be a name, not " + print(u));
+  // The unknowns and equations in an order of their own (by their text), so
+  // that the solutions found never depend on the order in which they were
+  // listed; the tuples are put back in the order given at the end.
+  std::vector<std::size_t> byName(unknowns.size()), byText(equations.size());
+  for (std::size_t i = 0; i < byName.size(); ++i) byName[i] = i;
+  for (std::size_t i = 0; i < byText.size(); ++i) byText[i] = i;
+  std::stable_sort(byName.begin(), byName.end(),
+                   [&](std::size_t a, std::size_t b) { return print(unknowns[a]) < print(unknowns[b]); });
+  std::stable_sort(byText.begin(), byText.end(),
+                   [&](std::size_t a, std::size_t b) { return print(equations[a]) < print(equations[b]); });
   Gens fs, xs;
-  for (const auto& e : equations) fs.push_back(detail::exactNumbers(difference(G(e))));
-  for (const auto& u : unknowns) xs.push_back(G(u));
+  for (auto i : byText) fs.push_back(detail::exactNumbers(difference(G(equations[i]))));
+  for (auto i : byName) xs.push_back(G(unknowns[i]));
   SystemSolution out;
   if (isLinear(fs, xs)) {
     gen r = guarded([&] { return giac::_linsolve(seq({list(fs), list(xs)}), ctx()); });
     if (r.type != giac::_VECT || r._VECTptr->size() != xs.size()) return out;  // inconsistent
     out.isMapping = true;
     for (std::size_t i = 0; i < xs.size(); ++i) {
-      gen v = (*r._VECTptr)[i];
-      if (v == xs[i]) continue;  // a free unknown
+      // In the order given.
+      std::size_t k = std::find(byName.begin(), byName.end(), i) - byName.begin();
+      gen v = (*r._VECTptr)[k];
+      if (v == xs[k]) continue;  // a free unknown
       out.mapping.emplace_back(unknowns[i], simplify(wrap(v)));
     }
     return out;
@@ -667,8 +1255,9 @@ SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector
   if (!sols && roots == Roots::NumericFallback && allNumbers(fs, xs)) sols = numericRoots(fs, xs);
   if (!sols) return out;
   for (const auto& t : *sols) {
-    std::vector<Expr> tuple;
-    for (const auto& v : t) tuple.push_back(simplify(wrap(v)));
+    if (check(fs, xs, t) == Verdict::Fails) continue;
+    std::vector<Expr> tuple(t.size(), wrap(gen(0)));
+    for (std::size_t k = 0; k < t.size(); ++k) tuple[byName[k]] = simplify(wrap(t[k]));
     out.tuples.push_back(std::move(tuple));
   }
   return out;

@@ -34,6 +34,7 @@ std::string visible(const std::string& s) {
 
 std::string failureReport(const Failure& f) {
   std::string out = "Failure (" + f.kind() + "): " + visible(f.what()) + "\n";
+  if (!f.field().empty()) out += "  field: " + f.field() + "\n";
   if (const auto* r = dynamic_cast<const ReadError*>(&f)) {
     out += "  in: " + visible(r->text()) + "\n";
     // The caret stands under the failing character; columns count characters,

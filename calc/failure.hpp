@@ -13,9 +13,14 @@ class Failure : public std::runtime_error {
   Failure(std::string kind, const std::string& message)
       : std::runtime_error(message), kind_(std::move(kind)) {}
   const std::string& kind() const { return kind_; }
+  // The field whose text was being read, as "label (batch name)"; empty when
+  // the failure did not come from reading a field.
+  const std::string& field() const { return field_; }
+  void setField(std::string field) { field_ = std::move(field); }
 
  private:
   std::string kind_;
+  std::string field_;
 };
 
 // Text that does not follow the notation. Column counts characters from 1.
@@ -31,6 +36,11 @@ class ReadError : public Failure {
   void relocate(std::string whole, std::size_t offset) {
     text_ = std::move(whole);
     column_ += offset;
+  }
+  // Makes the failure refer to a part of the read text, starting at column `first`.
+  void narrow(std::string part, std::size_t first) {
+    text_ = std::move(part);
+    column_ -= first - 1;
   }
 
  private:
@@ -84,8 +94,9 @@ class NotSupported : public Failure {
   explicit NotSupported(const std::string& message) : Failure("NotSupported", message) {}
 };
 
-// The failure report written to standard error: kind, message and, for a
-// reading failure, the text with a caret under the failing column.
+// The failure report written to standard error: kind and message, the field
+// it came from, and, for a reading failure, the text with a caret under the
+// failing column.
 std::string failureReport(const Failure& f);
 
 }  // namespace morvanta

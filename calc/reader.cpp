@@ -12,6 +12,7 @@
 
 #include "calc/engine.hpp"
 #include "calc/failure.hpp"
+#include "calc/spelling_hints.hpp"
 
 namespace morvanta {
 namespace {
@@ -59,7 +60,7 @@ class Lexer {
       case '^': throw ReadError("'^' is not an operator: write powers with **", text_, col);
       default: break;
     }
-    throw ReadError("unexpected character '" + character() + "'", text_, col);
+    throw ReadError(unexpectedCharacterMessage(character(), text_.substr(0, pos_)), text_, col);
   }
 
  private:
@@ -228,7 +229,20 @@ class Reader {
     if (engine::isFunction(t.text))
       throw NameError("'" + t.text + "' is a function: call it with its arguments, as in " + t.text + "(x)", text_,
                       t.column);
-    throw NameError(unknownNameMessage(t.text), text_, t.column);
+    throw NameError(unknownNameMessage(t.text, declaredOtherCase(t.text)), text_, t.column);
+  }
+
+  // The one-letter name in the other letter case, when that one is known
+  // here: X for a declared x.
+  std::string declaredOtherCase(const std::string& n) const {
+    if (n.size() != 1) return {};
+    const char c = n[0];
+    const std::string other(1, c >= 'a' && c <= 'z'   ? char(c - 'a' + 'A')
+                               : c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a')
+                                                      : c);
+    if (other == n) return {};
+    const bool known = (env_.bindings && env_.bindings->count(other)) || env_.symbols.find(other);
+    return known ? other : std::string();
   }
 
   EngineValue callValue(const Token& name) {
@@ -238,7 +252,7 @@ class Reader {
     if (!engine::isFunction(name.text)) {
       if (engine::constant(name.text))
         throw NameError("'" + name.text + "' is a constant, not a function", text_, name.column);
-      throw NameError(unknownNameMessage(name.text), text_, name.column);
+      throw NameError(unknownNameMessage(name.text, declaredOtherCase(name.text)), text_, name.column);
     }
     Depth d(*this, name);
     advance();  // '('
@@ -265,14 +279,6 @@ class Reader {
     if (std::lgamma(n + 1) / std::log(10.0) > double(kMaxIntegerDigits))
       throw LimitError("the result would have more than " + std::to_string(kMaxIntegerDigits) + " digits", text_,
                        name.column);
-  }
-
-  static std::string unknownNameMessage(const std::string& n) {
-    if (n == "ln") return "unknown name 'ln': the natural logarithm is log";
-    if (n == "e") return "unknown name 'e': declare it, or write E for the base of the natural logarithm";
-    if (n == "i" || n == "j") return "unknown name '" + n + "': declare it, or write I for the imaginary unit";
-    if (n == "inf" || n == "infinity") return "unknown name '" + n + "': infinity is oo";
-    return "unknown name '" + n + "': declare it in the variables and constants field";
   }
 
   // --- arithmetic -------------------------------------------------------------
@@ -311,7 +317,7 @@ class Reader {
     }
   }
 
-  static double toDouble(const EngineValue& v) { return v.isFloat() ? v.real() : v.integer().get_d(); }
+  static double toDouble(const EngineValue& v) { return v.isFloat() ? v.real() : nearestDouble(mpq_class(v.integer())); }
 
   void checkDigits(const mpz_class& r, const Token& op) {
     if (mpz_sizeinbase(r.get_mpz_t(), 10) > kMaxIntegerDigits)
@@ -356,7 +362,7 @@ class Reader {
           // Exact quotient rounded once, also for integers beyond a double.
           mpq_class q(a.integer(), b.integer());
           q.canonicalize();
-          return EngineValue(checkedFloat(q.get_d(), a, b, op));
+          return EngineValue(checkedFloat(nearestDouble(q), a, b, op));
         }
         return EngineValue(checkedFloat(toDouble(a) / toDouble(b), a, b, op));
       }
@@ -378,7 +384,15 @@ class Reader {
         return EngineValue(r);
       }
       if (base == 0) throw ArithmeticError("zero raised to a negative power", text_, op.column);
-      return EngineValue(checkedFloat(std::pow(base.get_d(), e.get_d()), a, b, op));
+      // 1/base**-e rounded once, where the power is of a reasonable size.
+      if (e > -4096 && mpz_sizeinbase(base.get_mpz_t(), 2) * (-e.get_d()) < 65536) {
+        mpz_class p;
+        mpz_pow_ui(p.get_mpz_t(), base.get_mpz_t(), mpz_class(-e).get_ui());
+        mpq_class q(mpz_class(1), p);
+        q.canonicalize();
+        return EngineValue(checkedFloat(nearestDouble(q), a, b, op));
+      }
+      return EngineValue(checkedFloat(std::pow(nearestDouble(mpq_class(base)), e.get_d()), a, b, op));
     }
     double x = toDouble(a), y = toDouble(b);
     if (x == 0.0 && y < 0) throw ArithmeticError("zero raised to a negative power", text_, op.column);
@@ -411,7 +425,10 @@ class Reader {
 
   // --- tokens and nesting -----------------------------------------------------
 
-  void advance() { tok_ = lexer_.next(); }
+  void advance() {
+    prev_ = tok_;
+    tok_ = lexer_.next();
+  }
 
   void expect(Tok kind, const char* what, const Token& opener) {
     if (tok_.kind != kind) {
@@ -425,6 +442,8 @@ class Reader {
   }
 
   ReadError unexpected(const std::string& wanted = "") {
+    if (prev_.kind == Tok::Number && (tok_.kind == Tok::Name || tok_.kind == Tok::LParen))
+      return ReadError(missingProductMessage(prev_.text, tok_.text), text_, tok_.column);
     std::string got = tok_.kind == Tok::End ? "the end of the text" : "'" + tok_.text + "'";
     std::string msg = wanted.empty() ? (tok_.kind == Tok::End ? "unexpected end of the text" : "unexpected " + got)
                                      : wanted + ", got " + got;
@@ -447,6 +466,7 @@ class Reader {
   const Environment& env_;
   Lexer lexer_;
   Token tok_;
+  Token prev_{Tok::End, "", 0};
   int depth_ = 0;
 };
 

@@ -8,20 +8,26 @@
 #include "calc/calculations.hpp"
 #include "calc/engine.hpp"
 #include "calc/failure.hpp"
-#include "calc/reader.hpp"
+#include "calc/field_reading.hpp"
 
 namespace morvanta {
 namespace {
 
 struct Row {
-  const std::string& left;
-  const std::string& right;
+  FieldText left;
+  FieldText right;
 };
 
 std::array<Row, 4> rows(const MainForm& f) {
-  return {Row{f.EditBox11, f.EditBox12}, Row{f.EditBox21, f.EditBox22}, Row{f.EditBox31, f.EditBox32},
-          Row{f.EditBox41, f.EditBox42}};
+  auto row = [&](std::string MainForm::*left, std::string MainForm::*right) {
+    return Row{fieldText(f, left), fieldText(f, right)};
+  };
+  return {row(&MainForm::EditBox11, &MainForm::EditBox12), row(&MainForm::EditBox21, &MainForm::EditBox22),
+          row(&MainForm::EditBox31, &MainForm::EditBox32), row(&MainForm::EditBox41, &MainForm::EditBox42)};
 }
+
+// The field of the main window that keeps its text in `member`, for reading.
+FieldText in(const MainForm& f, std::string MainForm::*member) { return fieldText(f, member); }
 
 EngineValue number(std::size_t n) { return EngineValue(static_cast<long>(n)); }
 
@@ -85,24 +91,24 @@ void writeSolutions(Report& report, const EngineValue& G, const std::vector<Engi
 void mode1(Session& session, const MainForm& f) {
   Report& report = session.report();
   report.banner("SOLUTION");
-  DeclareSymbols(session.symbols(), f.EditBox3);
+  DeclareSymbols(session.symbols(), in(f, &MainForm::EditBox3));
   Environment symbolic = Environment::symbolic(session.symbols());
-  EngineValue left = ReadExpression(f.EditBox11, symbolic);
-  EngineValue right = ReadExpression(f.EditBox12, symbolic);
+  EngineValue left = ReadExpression(in(f, &MainForm::EditBox11), symbolic);
+  EngineValue right = ReadExpression(in(f, &MainForm::EditBox12), symbolic);
   report.emptyLine();
   report.line("＜入力式＞");
   report.ReportLine({left, "=", right});
   report.emptyLine();
   Expr eq = equationOf(left, right);
-  EngineValue G = ReadExpression(f.EditBox4, symbolic);
+  EngineValue G = ReadExpression(in(f, &MainForm::EditBox4), symbolic);
   std::vector<EngineValue> Sol = solveOne(eq, G, engine::Roots::ExactOnly);
   report.line("＜方程式の解＞");
   writeSolutions(report, G, Sol, false);
 
-  SubstitutionBindings bindings = ApplySubstitution(session.symbols(), f.EditBox5);
+  SubstitutionBindings bindings = ApplySubstitution(session.symbols(), in(f, &MainForm::EditBox5));
   Environment numeric = Environment::numeric(session.symbols(), bindings);
-  EngineValue num1 = ReadExpression(f.EditBox11, numeric);
-  EngineValue num2 = ReadExpression(f.EditBox12, numeric);
+  EngineValue num1 = ReadExpression(in(f, &MainForm::EditBox11), numeric);
+  EngineValue num2 = ReadExpression(in(f, &MainForm::EditBox12), numeric);
   Expr eqnum = equationOf(num1, num2);
   std::vector<EngineValue> Solnum = solveOne(eqnum, G, engine::Roots::NumericFallback);
   report.emptyLine();
@@ -161,7 +167,7 @@ void modeN(Session& session, const MainForm& f, std::size_t N) {
   const std::string n = std::to_string(N);
   Report& report = session.report();
   report.banner("SOLUTION");
-  DeclareSymbols(session.symbols(), f.EditBox3);
+  DeclareSymbols(session.symbols(), in(f, &MainForm::EditBox3));
   report.emptyLine();
   report.line("＜入力式＞");
   Environment symbolic = Environment::symbolic(session.symbols());
@@ -175,7 +181,7 @@ void modeN(Session& session, const MainForm& f, std::size_t N) {
   }
   report.emptyLine();
   report.line("＜連立" + n + "元方程式の解＞");
-  std::vector<EngineValue> G = ReadUnknownsList(f.EditBox4, symbolic);
+  std::vector<EngineValue> G = ReadUnknownsList(in(f, &MainForm::EditBox4), symbolic);
   engine::SystemSolution Sol = solveRows(eqs, G, engine::Roots::ExactOnly);
   if (N == 2) report.ReportLine({systemValue(Sol)});
   writeSystem(report, G, Sol, false);
@@ -183,12 +189,12 @@ void modeN(Session& session, const MainForm& f, std::size_t N) {
   report.emptyLine();
   report.line("＜連立" + n + "元方程式の数値解＞");
   if (!f.EditBox5.empty()) report.line(f.EditBox5 + "のとき");
-  SubstitutionBindings bindings = ApplySubstitution(session.symbols(), f.EditBox5);
+  SubstitutionBindings bindings = ApplySubstitution(session.symbols(), in(f, &MainForm::EditBox5));
   Environment numeric = Environment::numeric(session.symbols(), bindings);
   std::vector<Expr> eqnum;
   for (std::size_t r = 0; r < N; ++r)
     eqnum.push_back(equationOf(ReadExpression(R[r].left, numeric), ReadExpression(R[r].right, numeric)));
-  G = ReadUnknownsList(f.EditBox4, numeric);
+  G = ReadUnknownsList(in(f, &MainForm::EditBox4), numeric);
   Sol = solveRows(eqnum, G, engine::Roots::NumericFallback);
   writeSystem(report, G, Sol, true);
   report.closingBlock();

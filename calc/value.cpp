@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calc/value.hpp"
 
+#include <mpfr.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -16,6 +18,18 @@ Expr toExpr(const EngineValue& v) {
   if (v.isInteger()) return engine::integer(v.integer());
   if (v.isFloat()) return engine::real(v.real());
   throw EngineError("a tuple, list or mapping cannot be used as a single value here");
+}
+
+double nearestDouble(const mpq_class& q) {
+  mpfr_t m;
+  mpfr_init2(m, 53);
+  // Rounded once to 53 bits, then into the double's exponent range (a
+  // subnormal result is rounded a second time, from an exact 53-bit value).
+  const int inexact = mpfr_set_q(m, q.get_mpq_t(), MPFR_RNDN);
+  mpfr_subnormalize(m, inexact, MPFR_RNDN);
+  const double d = mpfr_get_d(m, MPFR_RNDN);
+  mpfr_clear(m);
+  return d;
 }
 
 std::string floatText(double d) {

@@ -77,6 +77,10 @@ class EngineValue {
 // mappings have no scalar form and throw EngineError.
 Expr toExpr(const EngineValue& v);
 
+// The double nearest to an exact rational number (ties to even), as IEEE
+// division gives for two doubles: 1/10 is 0.1, not the double below it.
+double nearestDouble(const mpq_class& q);
+
 // Shortest decimal text that reads back as the same double, with at least one
 // digit after the point, in exponent form below 1e-4 and from 1e16 on.
 std::string floatText(double d);

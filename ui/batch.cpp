@@ -13,43 +13,13 @@
 
 #include "calc/calculations.hpp"
 #include "calc/form_defaults.hpp"
+#include "calc/form_fields.hpp"
 #include "calc/session.hpp"
 
 namespace morvanta {
 namespace {
 
 using nlohmann::json;
-
-// One entry field of a form: its name in the window, the member that holds
-// its text, and what it is for (shown by --help).
-template <class Form>
-struct Field {
-  std::string_view name;
-  std::string Form::*text;
-  std::string_view role;
-};
-
-const Field<MainForm> kMainFields[] = {
-    {"EditBox11", &MainForm::EditBox11, "left side of equation 1"},
-    {"EditBox12", &MainForm::EditBox12, "right side of equation 1"},
-    {"EditBox21", &MainForm::EditBox21, "left side of equation 2"},
-    {"EditBox22", &MainForm::EditBox22, "right side of equation 2"},
-    {"EditBox31", &MainForm::EditBox31, "left side of equation 3"},
-    {"EditBox32", &MainForm::EditBox32, "right side of equation 3"},
-    {"EditBox41", &MainForm::EditBox41, "left side of equation 4"},
-    {"EditBox42", &MainForm::EditBox42, "right side of equation 4"},
-    {"EditBox3", &MainForm::EditBox3, "variables and constants"},
-    {"EditBox4", &MainForm::EditBox4, "unknowns"},
-    {"EditBox5", &MainForm::EditBox5, "values to substitute"},
-};
-
-// The differentiation window has the first three only.
-const Field<ToolForm> kToolFields[] = {
-    {"EditBox1", &ToolForm::EditBox1, "expression"},
-    {"EditBox3", &ToolForm::EditBox3, "variables and constants"},
-    {"EditBox4", &ToolForm::EditBox4, "variable"},
-    {"EditBox5", &ToolForm::EditBox5, "range"},
-};
 
 struct Window {
   std::string_view name;
@@ -64,13 +34,6 @@ const Window kWindows[] = {
     {"integrate", "the integration window", ToolKind::Integration, &Calculation_Inte},
     {"series", "the series window", ToolKind::Series, &CalculationS},
 };
-
-std::span<const Field<MainForm>> mainFields() { return kMainFields; }
-
-std::span<const Field<ToolForm>> toolFields(ToolKind kind) {
-  std::span<const Field<ToolForm>> all(kToolFields);
-  return kind == ToolKind::Differentiation ? all.first(3) : all;
-}
 
 // Why a line is not a request. The message is the reason, without the line number.
 class Rejected : public std::runtime_error {
@@ -93,7 +56,7 @@ std::string windowNames() {
 
 // Puts the given texts into a form that starts from the window's defaults.
 template <class Form>
-Form fillForm(Form form, std::span<const Field<Form>> fields, const json& given, std::string_view window) {
+Form fillForm(Form form, std::span<const FormField<Form>> fields, const json& given, std::string_view window) {
   for (const auto& [name, text] : given.items()) {
     auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.name == name; });
     if (field == fields.end()) {
@@ -154,9 +117,9 @@ bool isBlank(const std::string& line) {
 }
 
 template <class Form>
-void describeFields(std::ostream& out, std::span<const Field<Form>> fields, const Form& defaults) {
+void describeFields(std::ostream& out, std::span<const FormField<Form>> fields, const Form& defaults) {
   for (const auto& f : fields) {
-    out << "    " << f.name << std::string(11 - f.name.size(), ' ') << f.role << ", default "
+    out << "    " << f.name << std::string(11 - f.name.size(), ' ') << f.role << " (" << f.label << "), default "
         << jsonQuoted(defaults.*(f.text)) << '\n';
   }
 }
@@ -216,7 +179,8 @@ std::string batchUsage() {
          "  echo '{\"window\":\"diff\",\"fields\":{\"EditBox1\":\"sin(x)**2\"}}' | morvanta-batch\n"
          "\n"
          "Exit status: 0 when every line ran and every calculation completed, 1 when a\n"
-         "calculation failed, 2 when a line was rejected.\n";
+         "calculation failed, 2 when a line was rejected or an argument was not\n"
+         "understood (2 outranks 1).\n";
   return out.str();
 }
 

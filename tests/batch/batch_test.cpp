@@ -214,6 +214,27 @@ INSTANTIATE_TEST_SUITE_P(
             [](Session& s) { CalculationS(s, changed(kSer, [](ToolForm& f) { f.EditBox5 = "1,10"; })); }}),
     [](const testing::TestParamInfo<FormCase>& info) { return info.param.name; });
 
+// --- Failure reports ---------------------------------------------------------------------------
+
+// A request names fields by their batch names; its failure report names the
+// field both ways, so that it can be found in the window too.
+TEST(BatchFailures, NameTheFieldByItsLabelAndItsBatchName) {
+  const BatchRun run = runLines(R"({"window":"solve","fields":{"EditBox22":""}})"
+                                "\n"
+                                R"({"window":"series","fields":{"EditBox5":"1"}})"
+                                "\n");
+  EXPECT_EQ(run.status, kBatchCalcFailed);
+  EXPECT_EQ(run.failures,
+            "Failure (ReadError): the text is empty\n"
+            "  field: 右辺 2 (EditBox22)\n"
+            "  in: \n"
+            "      ^ column 1\n"
+            "Failure (ReadError): the range must hold two bounds separated by a comma, as in 0,1\n"
+            "  field: 変数の範囲 (EditBox5)\n"
+            "  in: 1\n"
+            "       ^ column 2\n");
+}
+
 // --- Command line ----------------------------------------------------------------------------
 
 TEST(BatchMain, HelpGoesToTheReportStreamAndReadsNoInput) {
@@ -238,7 +259,8 @@ TEST(BatchMain, OtherArgumentsAreRefusedWithTheUsage) {
 TEST(BatchMain, UsageNamesEveryWindowAndItsFields) {
   const std::string usage = batchUsage();
   for (const char* word : {"solve:", "diff:", "integrate:", "series:", "EditBox11", "EditBox42", "EditBox5",
-                           "EditBox1 ", "\"1/k**2\"", "Exit status"}) {
+                           "EditBox1 ", "\"1/k**2\"", "(右辺 2)", "(変数の範囲)", "Exit status",
+                           "2 when a line was rejected or an argument was not\nunderstood"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }

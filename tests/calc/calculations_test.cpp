@@ -417,8 +417,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "ReadError"},
         StopCase{"IntegrationRangeWithOneBound",
                  tool(Calculation_Inte, ToolKind::Integration, [](ToolForm& f) { f.EditBox5 = "0"; }),
-                 {kIntegral, "", "f(x) = exp(-x**2)"},
-                 "EngineError"}),
+                 {kIntegral, ""},
+                 "ReadError"}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // --- The run-wide symbol table ---------------------------------------------------------------------

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PrintCase{"2*x**2/(3*y)", "2*x**2/(3*y)"}, PrintCase{"1 - x", "1 - x"},
                     PrintCase{"log(c*x)", "log(c*x)"}, PrintCase{"exp(-x**2)", "exp(-x**2)"},
                     PrintCase{"sqrt(x)", "sqrt(x)"}, PrintCase{"x**y**z", "x**y**z"},
-                    PrintCase{"(x**y)**z", "x**(y*z)"}, PrintCase{"-x*y", "-x*y"}, PrintCase{"zoo", "zoo"},
+                    PrintCase{"(x**y)**z", "(x**y)**z"}, PrintCase{"-x*y", "-x*y"}, PrintCase{"zoo", "zoo"},
                     PrintCase{"nan", "nan"}, PrintCase{"LambertW(x)", "LambertW(x)"},
                     // What the user typed is echoed as a value, like terms collected.
                     PrintCase{"x+x", "2*x"}, PrintCase{"x+1+1", "x + 2"}, PrintCase{"a/3/7", "a/21"}));

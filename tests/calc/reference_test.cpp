@@ -781,6 +781,9 @@ class Judge {
         }
         break;
     }
+    // A value that holds under a condition on the parameters has it on
+    // the next line.
+    if (w.kind != ToolKind::Differentiation && i < lines_.size() && lines_[i].rfind("ただし ", 0) == 0) ++i;
     closing(i);
     sameValue(*term, tool_.EditBox1, points_);
 

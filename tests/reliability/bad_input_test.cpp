@@ -161,6 +161,9 @@ std::vector<BadInput> badInputs() {
        kSolveBanner, ""},
       {"empty_series_range", S, {{"EditBox5", ""}}, "ReadError", 1, kSeriesBanner, ""},
       {"blank_integration_range", I, {{"EditBox5", " "}}, "ReadError", 2, kIntegralBanner + "\n", ""},
+      {"one_integration_bound", I, {{"EditBox1", "x"}, {"EditBox5", "0"}}, "ReadError", 2,
+       kIntegralBanner + "\n", ""},
+      {"three_series_bounds", S, {{"EditBox5", "1,oo,3"}}, "ReadError", 5, kSeriesBanner, ""},
       // Letters and signs outside the notation.
       {"accented_letter", D, f("é+x"), "ReadError", 1, kDiffBanner, ""},
       {"greek_letter", D, f("x*π"), "ReadError", 3, kDiffBanner, ""},
@@ -181,9 +184,6 @@ std::vector<BadInput> badInputs() {
        kDiffBanner + "\nf(2) = x\n", ""},
       {"tuple_as_variable", D, {{"EditBox1", "x"}, {"EditBox4", "x,y"}}, "EngineError", 0,
        kDiffBanner + "\nf((x, y)) = x\n", ""},
-      {"one_integration_bound", I, {{"EditBox1", "x"}, {"EditBox5", "0"}}, "EngineError", 0,
-       kIntegralBanner + "\nf(x) = x\n", ""},
-      {"three_series_bounds", S, {{"EditBox5", "1,oo,3"}}, "EngineError", 0, kSeriesBanner, ""},
       {"expression_as_index", S, {{"EditBox4", "k**2"}}, "EngineError", 0, kSeriesBanner, ""},
       // Long texts.
       {"expression_too_long", D, f(repeat("x+", 5000) + "x"), "LimitError", 10001, kDiffBanner, ""},
@@ -221,6 +221,7 @@ void expectFailure(const BadInput& c, const Outcome& o) {
   EXPECT_FALSE(hasControlCharacters(o.err));
   if (isReadingKind(c.kind)) {
     ASSERT_TRUE(report->column) << "a reading failure without the text and caret";
+    EXPECT_TRUE(report->field) << "a reading failure that does not name its field";
     EXPECT_EQ(*report->column, c.column) << report->message;
   } else {
     EXPECT_FALSE(report->column) << "only reading failures show a caret";

@@ -33,16 +33,24 @@ std::optional<FailureReport> parseFailureReport(const std::string& err) {
   const std::string open = "Failure (";
   std::size_t close = h.find("): ");
   if (h.rfind(open, 0) != 0 || close == std::string::npos || close == open.size()) return std::nullopt;
-  FailureReport r{h.substr(open.size(), close - open.size()), h.substr(close + 3), std::nullopt, std::nullopt};
+  FailureReport r{h.substr(open.size(), close - open.size()), h.substr(close + 3), std::nullopt, std::nullopt,
+                  std::nullopt};
   for (char ch : r.kind)
     if (!std::isalpha(static_cast<unsigned char>(ch))) return std::nullopt;
   if (r.message.empty()) return std::nullopt;
-  if (lines.size() == 1) return r;
-  if (lines.size() != 3 || lines[1].rfind("  in: ", 0) != 0) return std::nullopt;
-  r.text = lines[1].substr(6);
+  // "  field: label (name)" when the failure came from reading a field.
+  std::size_t next = 1;
+  if (lines.size() > 1 && lines[1].rfind("  field: ", 0) == 0) {
+    r.field = lines[1].substr(9);
+    if (r.field->empty()) return std::nullopt;
+    next = 2;
+  }
+  if (lines.size() == next) return r;
+  if (lines.size() != next + 2 || lines[next].rfind("  in: ", 0) != 0) return std::nullopt;
+  r.text = lines[next].substr(6);
   // Six blanks, one more for each column before the caret, then "^ column N".
   // Taken apart by hand: the line can be thousands of blanks long.
-  const std::string& c = lines[2];
+  const std::string& c = lines[next + 1];
   std::size_t blanks = c.find_first_not_of(' ');
   const std::string tail = "^ column ";
   if (blanks == std::string::npos || c.compare(blanks, tail.size(), tail) != 0) return std::nullopt;

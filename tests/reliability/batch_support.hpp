@@ -35,6 +35,7 @@ struct FailureReport {
   std::string kind, message;
   std::optional<std::string> text;  // reading failures: the text read...
   std::optional<std::size_t> column;  // ...and the column under the caret
+  std::optional<std::string> field;   // the field read, "label (name)"
 };
 
 // A stream's text cut to a readable length for a test's message.
