@@ -33,10 +33,17 @@ std::optional<std::vector<gen>> polynomialIn(const gen& f, const gen& h, const D
 }
 
 gen derivativeOf(const gen& h, const gen& x) {
+  auto sq = [](const gen& a) { return giac::symbolic(giac::at_sqrt, a); };
+  // acosh(z) has the derivative 1/(sqrt(z - 1)*sqrt(z + 1)) on its principal
+  // branch: 1/sqrt(z**2 - 1), the engine's, is that only where Re(z) > 0.
+  if (h.is_symb_of_sommet(giac::at_acosh)) {
+    const gen& z = argOf(h);
+    return giac::ratnormal(giac::derive(z, x, ctx()), ctx()) / (sq(z - gen(1)) * sq(z + gen(1)));
+  }
   if (auto ih = inverseHyperbolicInLog(h)) {
     const gen& z = ih->first;
-    gen w = ih->second ? z * z + gen(1) : z * z - gen(1);
-    return giac::ratnormal(giac::derive(z, x, ctx()), ctx()) / giac::symbolic(giac::at_sqrt, w);
+    gen k = giac::ratnormal(giac::derive(z, x, ctx()), ctx());
+    return ih->second ? k / sq(z * z + gen(1)) : k / (sq(z - gen(1)) * sq(z + gen(1)));
   }
   if (h.is_symb_of_sommet(giac::at_ln)) return giac::ratnormal(logDerivative(argOf(h), x), ctx());
   return giac::ratnormal(giac::derive(h, x, ctx()), ctx());
