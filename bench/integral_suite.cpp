@@ -3,13 +3,15 @@
 // solves. Each problem goes the way of an integration with an empty range:
 // the integrand is read in the notation, engine::integral finds the
 // antiderivative and ValueText writes it. A problem counts as solved when the
-// written antiderivative reads back and its derivative equals the integrand
-// at three random points (x and the constants between 0.3 and 1.7, relative
-// 1e-7), both evaluated after reading them with the symbols bound to numbers. Prints the share by chapter,
-// the reasons of the misses and the times; it does not judge the share.
+// written antiderivative reads back and passes the program's own check by
+// our numerical values (engine::antiderivativeChecks: its numerical
+// derivative against the integrand where x and every constant are positive
+// reals, and at complex points). Prints the share by chapter, the rules that
+// solved them, the reasons of the misses and the times; it does not judge
+// the share.
 //
 //   morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID[,ID...]]
-//                           [--verbose] [--limit SECONDS] [SUITE.jsonl]
+//                           [--verbose] [--answers] [--limit SECONDS] [SUITE.jsonl]
 
 #include <algorithm>
 #include <atomic>
@@ -32,6 +34,7 @@
 
 #include "calc/engine.hpp"
 #include "calc/failure.hpp"
+#include "calc/integration/integral.hpp"
 #include "calc/reader.hpp"
 #include "calc/report.hpp"
 #include "calc/session.hpp"
@@ -115,41 +118,6 @@ std::vector<Problem> loadSuite(const std::string& path) {
   return suite;
 }
 
-// A printed number: "1.5", "-2.0e-05", "1.5 - 2.0*I", "2.0*I", "I".
-std::optional<std::complex<double>> numberOf(const std::string& s) {
-  auto part = [](std::string t) -> std::optional<double> {
-    if (t == "" || t == "+") return 1.0;
-    if (t == "-") return -1.0;
-    char* end = nullptr;
-    double d = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end != '\0') return std::nullopt;
-    return d;
-  };
-  std::string t = s;
-  t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
-  if (t.empty()) return std::nullopt;
-  // Split at a sign that is not the first character and not after an 'e'.
-  std::size_t split = std::string::npos;
-  for (std::size_t i = 1; i < t.size(); ++i)
-    if ((t[i] == '+' || t[i] == '-') && t[i - 1] != 'e' && t[i - 1] != 'E') split = i;
-  std::string re = split == std::string::npos ? t : t.substr(0, split);
-  std::string im = split == std::string::npos ? "" : t.substr(split);
-  auto imag = [&](std::string u) -> std::optional<double> {
-    if (u.size() >= 2 && u.compare(u.size() - 2, 2, "*I") == 0) return part(u.substr(0, u.size() - 2));
-    if (!u.empty() && u.back() == 'I') return part(u.substr(0, u.size() - 1));
-    return std::nullopt;
-  };
-  if (im.empty()) {
-    if (auto i = imag(re)) return std::complex<double>(0, *i);
-    if (auto r = part(re)) return std::complex<double>(*r, 0);
-    return std::nullopt;
-  }
-  auto r = part(re);
-  auto i = imag(im);
-  if (!r || !i) return std::nullopt;
-  return std::complex<double>(*r, *i);
-}
-
 enum class Outcome { Solved, ReaderMiss, Failed, Interrupted, Unevaluated, NoReadBack, Wrong, NotNumeric };
 
 const char* outcomeName(Outcome o) {
@@ -167,7 +135,7 @@ const char* outcomeName(Outcome o) {
     case Outcome::NoReadBack:
       return "printing does not read back";
     case Outcome::Wrong:
-      return "derivative differs";
+      return "check fails";
     case Outcome::NotNumeric:
       return "check point not numeric";
   }
@@ -178,6 +146,7 @@ struct Result {
   Outcome outcome = Outcome::Solved;
   double seconds = 0;
   std::string printed, detail;
+  std::string rule;  // the rule of the search that found the antiderivative
 };
 
 // Ends the run when one problem takes far longer than the integration's own
@@ -241,27 +210,7 @@ std::vector<std::string> names(const std::string& list) {
   return out;
 }
 
-std::optional<std::complex<double>> valueAt(const std::string& text, const SymbolTable& table,
-                                            const SubstitutionBindings& at) {
-  EngineValue v = ReadExpression(text, Environment::numeric(table, at));
-  if (v.isInteger()) return std::complex<double>(v.integer().get_d(), 0);
-  if (v.isFloat()) return std::complex<double>(v.real(), 0);
-  return numberOf(engine::print(engine::numeric(toExpr(v))));
-}
-
-// A derivative evaluated as one text loses digits when its terms cancel (a
-// tiny integrand from large terms): the difference, simplified exactly
-// first, is 0 or small when the derivative is right.
-bool differenceVanishes(const std::string& derivative, const std::string& integrand, const SymbolTable& table,
-                        const SubstitutionBindings& at, std::complex<double> want) {
-  Environment env = Environment::symbolic(table);
-  Expr difference = engine::simplify(
-      engine::sub(toExpr(ReadExpression(derivative, env)), toExpr(ReadExpression(integrand, env))));
-  auto d = valueAt(engine::print(difference), table, at);
-  return d && std::abs(*d) <= 1e-7 * std::max(std::abs(want), 1e-12);
-}
-
-Result solve(const Problem& p, Watchdog& watchdog, std::mt19937_64& rng) {
+Result solve(const Problem& p, Watchdog& watchdog) {
   Result r;
   SymbolTable table;
   std::vector<std::string> symbols = names(p.constants);
@@ -286,8 +235,9 @@ Result solve(const Problem& p, Watchdog& watchdog, std::mt19937_64& rng) {
   watchdog.arm(p.id);
   auto start = Clock::now();
   try {
-    EngineValue kai = engine::integral(toExpr(fx), x);
-    r.printed = ValueText(kai);
+    engine::RuleAnswer answer = engine::integralByRule(toExpr(fx), x);
+    r.rule = answer.rule;
+    r.printed = ValueText(EngineValue(answer.value));
   } catch (const Interrupted&) {
     r.outcome = Outcome::Interrupted;
   } catch (const Failure& f) {
@@ -305,39 +255,13 @@ Result solve(const Problem& p, Watchdog& watchdog, std::mt19937_64& rng) {
     return r;
   }
 
-  // The check: read back, differentiate, compare at random points.
+  // The check: the written antiderivative read back, then the program's own
+  // check by our numerical values (positive and complex points).
   try {
     EngineValue F = ReadExpression(r.printed, env);
-    std::string derivative = ValueText(engine::derivative(toExpr(F), x));
-    // Exact values k/1000: the texts are then evaluated by the engine at its
-    // 20 digits, not in plain double arithmetic, whose rounding a derivative
-    // with much cancellation would magnify.
-    std::uniform_int_distribution<int> u(300, 1700);
-    // A point where the integrand itself has no finite value (a pole, or
-    // asin(1.2), which the engine leaves undefined) is drawn again.
-    int good = 0;
-    for (int draw = 0; draw < 40 && good < 3 && r.outcome == Outcome::Solved; ++draw) {
-      SubstitutionBindings at;
-      for (const auto& s : symbols)
-        at.emplace(s, EngineValue(engine::div(engine::integer(u(rng)), engine::integer(1000))));
-      auto want = valueAt(p.integrand, table, at);
-      if (!want || !std::isfinite(std::abs(*want))) continue;
-      auto got = valueAt(derivative, table, at);
-      ++good;
-      if (!got) {
-        r.outcome = Outcome::NotNumeric;
-        r.detail = "derivative " + derivative.substr(0, 200);
-      } else if (std::abs(*got - *want) > 1e-7 * std::max({std::abs(*want), std::abs(*got), 1e-12}) &&
-                 !differenceVanishes(derivative, p.integrand, table, at, *want)) {
-        std::ostringstream d;
-        d << std::setprecision(10) << "f' = " << *got << ", integrand " << *want;
-        r.outcome = Outcome::Wrong;
-        r.detail = d.str();
-      }
-    }
-    if (good < 3 && r.outcome == Outcome::Solved) {
-      r.outcome = Outcome::NotNumeric;
-      r.detail = "the integrand has no value at most points";
+    if (!engine::antiderivativeChecks(toExpr(F), toExpr(fx), x)) {
+      r.outcome = Outcome::Wrong;
+      r.detail = "its derivative differs from the integrand";
     }
   } catch (const Interrupted&) {
     r.outcome = Outcome::Interrupted;
@@ -362,6 +286,7 @@ double median(std::vector<double> v) {
 
 int usage(std::ostream& err) {
   err << "usage: morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID[,ID...]] [--verbose]\n"
+         "                               [--answers] (--verbose with the answers of the solved ones too)\n"
          "                               [--limit SECONDS] [SUITE.jsonl]\n";
   return 2;
 }
@@ -372,7 +297,7 @@ int main(int argc, char** argv) {
   std::string path = MORVANTA_INTEGRAL_SUITE, chapter, only;
   std::size_t sample = 0;
   unsigned long seed = 20261214;
-  bool verbose = false;
+  bool verbose = false, answers = false;
   double limit = 20;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -393,6 +318,8 @@ int main(int argc, char** argv) {
         limit = std::stod(value());
       else if (a == "--verbose" || a == "-v")
         verbose = true;
+      else if (a == "--answers")
+        verbose = answers = true;
       else if (a == "--help" || a == "-h")
         return usage(std::cout);
       else if (!a.empty() && a[0] == '-')
@@ -438,16 +365,19 @@ int main(int argc, char** argv) {
   std::vector<std::string> chapters;
   std::map<std::string, std::pair<int, int>> byChapter;  // solved, total
   std::map<std::string, int> byOutcome;
+  std::map<std::string, std::map<std::string, int>> byRule;  // rule -> chapter -> solved
   std::vector<double> times;
   double slowest = 0;
   std::string slowestId;
   for (const auto& p : chosen) {
-    std::mt19937_64 rng(std::hash<std::string>{}(p.id) ^ seed);
-    Result r = solve(p, watchdog, rng);
+    Result r = solve(p, watchdog);
     if (!byChapter.count(p.chapter)) chapters.push_back(p.chapter);
     auto& c = byChapter[p.chapter];
     ++c.second;
-    if (r.outcome == Outcome::Solved) ++c.first;
+    if (r.outcome == Outcome::Solved) {
+      ++c.first;
+      ++byRule[r.rule][p.chapter];
+    }
     ++byOutcome[outcomeName(r.outcome)];
     if (r.outcome != Outcome::ReaderMiss) {
       times.push_back(r.seconds);
@@ -459,10 +389,13 @@ int main(int argc, char** argv) {
     if (verbose) {
       out << std::left << std::setw(24) << p.id << std::setw(30) << outcomeName(r.outcome) << std::right
           << std::fixed << std::setprecision(4) << r.seconds << " s";
+      if (!r.rule.empty()) out << "  " << r.rule;
       if (r.outcome != Outcome::Solved) {
         out << "\n    f = " << p.integrand;
         if (!r.printed.empty()) out << "\n    F = " << r.printed.substr(0, 400);
         if (!r.detail.empty()) out << "\n    " << r.detail;
+      } else if (answers) {
+        out << "\n    F = " << r.printed;
       }
       out << "\n" << std::flush;
     }
@@ -480,6 +413,22 @@ int main(int argc, char** argv) {
   out << std::left << std::setw(20) << "total" << std::right << std::setw(5) << solved << "/" << std::setw(3)
       << total << std::setw(7) << std::fixed << std::setprecision(1) << (total ? 100.0 * solved / total : 0)
       << "%\n\n";
+  // Which rule of the search found the answers counted as solved.
+  out << std::left << std::setw(34) << "solved by rule";
+  for (const auto& name : chapters) out << std::right << std::setw(std::max<int>(int(name.size()), 4) + 1) << name;
+  out << std::right << std::setw(6) << "all" << "\n";
+  for (const auto& [rule, counts] : byRule) {
+    int all = 0;
+    out << "  " << std::left << std::setw(32) << rule;
+    for (const auto& name : chapters) {
+      auto it = counts.find(name);
+      int n = it == counts.end() ? 0 : it->second;
+      all += n;
+      out << std::right << std::setw(std::max<int>(int(name.size()), 4) + 1) << n;
+    }
+    out << std::right << std::setw(6) << all << "\n";
+  }
+  out << "\n";
   for (const auto& [name, n] : byOutcome) out << std::left << std::setw(32) << name << n << "\n";
   out << "\ntime per problem: median " << std::setprecision(4) << median(times) << " s, max " << slowest
       << " s (" << slowestId << ")\n"

@@ -141,7 +141,17 @@ bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::ge
     bool bothDirections;
     bool wanted;
   };
-  const Class classes[] = {{[&] { return points.positive(); }, false, true},
+  // Positive points a hair above the real axis, by a different amount for
+  // each symbol: a positive point can sit right on a branch cut (asin(c*x)
+  // for c*x > 1, sqrt(1 - c**2*x**2)), where the signed zeros of the
+  // arithmetic pick a side for each function on its own and an answer that
+  // is right on either side can still disagree with the integrand.
+  auto nudged = [&] {
+    PointValues p = points.positive();
+    for (std::size_t j = 0; j < p.size(); ++j) p[j].second += C(0, R(1e-8L) * (R(1) + R(0.37L) * R(j)));
+    return p;
+  };
+  const Class classes[] = {{nudged, false, true},
                            {[&, n = 0]() mutable { return ++n % 2 ? points.complex() : points.far(); }, true,
                             complexToo}};
   for (const auto& c : classes) {

@@ -13,6 +13,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 #include <functional>
 #include <map>
 #include <set>
@@ -179,6 +182,100 @@ std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac
     failed = true;
   }
   expired = dog.disarm(generation);
+  keepInterruptHandler();
+  if (interruptRequested.exchange(false)) {
+    giac::ctrl_c = giac::interrupted = false;
+    throw Interrupted();
+  }
+  if (expired) {
+    giac::ctrl_c = giac::interrupted = false;
+    return std::nullopt;
+  }
+  if (failed || r.type == giac::_STRNG) return std::nullopt;
+  return r;
+}
+
+std::chrono::nanoseconds processorTime(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+std::chrono::nanoseconds threadProcessorTime() { return processorTime(CLOCK_THREAD_CPUTIME_ID); }
+
+namespace {
+
+// A budget of work is a timer on the calling thread's processor-time clock:
+// the kernel sends this signal to that thread when the thread itself has
+// used the time, however busy the machine is, and the handler raises the
+// engine's interrupt flag.
+const int kWorkSignal = SIGRTMIN + 5;
+volatile std::sig_atomic_t workSpent = 0;
+
+void onWorkSpent(int) {
+  workSpent = 1;
+  giac::ctrl_c = true;
+}
+
+// The timer of one budget of work, deleted when it goes out of scope.
+class WorkTimer {
+ public:
+  explicit WorkTimer(int milliseconds) {
+    static const bool installed = [] {
+      struct sigaction action {};
+      action.sa_handler = onWorkSpent;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESTART;
+      return sigaction(kWorkSignal, &action, nullptr) == 0;
+    }();
+    workSpent = 0;
+    if (!installed) return;
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = kWorkSignal;
+    event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
+    if (timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &timer_) != 0) return;
+    created_ = true;
+    itimerspec when{};
+    when.it_value.tv_sec = milliseconds / 1000;
+    when.it_value.tv_nsec = long(milliseconds % 1000) * 1000000L;
+    timer_settime(timer_, 0, &when, nullptr);
+  }
+  ~WorkTimer() {
+    if (created_) timer_delete(timer_);
+  }
+  WorkTimer(const WorkTimer&) = delete;
+  WorkTimer& operator=(const WorkTimer&) = delete;
+  // Whether the work was used up; the timer can no longer fire afterwards.
+  bool spent() {
+    if (created_) timer_delete(timer_);
+    created_ = false;
+    return workSpent != 0;
+  }
+
+ private:
+  timer_t timer_{};
+  bool created_ = false;
+};
+
+}  // namespace
+
+std::optional<giac::gen> withinWork(int milliseconds, std::chrono::steady_clock::time_point guard,
+                                    const std::function<giac::gen()>& f) {
+  auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(guard - std::chrono::steady_clock::now()).count();
+  if (wall <= 0) return std::nullopt;
+  giac::gen r;
+  bool failed = false;
+  Watchdog& dog = Watchdog::instance();
+  unsigned generation = dog.arm(int(std::min<long long>(wall, 1LL << 30)));
+  WorkTimer work(milliseconds);
+  try {
+    r = f();
+  } catch (const std::exception&) {
+    failed = true;
+  }
+  bool expired = work.spent();
+  expired = dog.disarm(generation) || expired;
   keepInterruptHandler();
   if (interruptRequested.exchange(false)) {
     giac::ctrl_c = giac::interrupted = false;

@@ -8,7 +8,9 @@
 #include <giac/giac.h>
 #include <giac/static_extern.h>
 
+#include <chrono>
 #include <complex>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <optional>
@@ -75,6 +77,11 @@ bool anyPart(const giac::gen& g, const Predicate& p) {
   return false;
 }
 
+// Whether some part of g is an application of op.
+inline bool hasOp(const giac::gen& g, const giac::unary_function_ptr& op) {
+  return anyPart(g, [&](const giac::gen& n) { return n.type == giac::_SYMB && n._SYMBptr->sommet == op; });
+}
+
 inline bool isFloat(const giac::gen& g) { return g.type == giac::_DOUBLE_ || g.type == giac::_REAL; }
 inline bool containsFloat(const giac::gen& g) { return anyPart(g, isFloat); }
 
@@ -91,6 +98,19 @@ inline bool dependsOn(const giac::gen& g, const giac::gen& x) {
       if (dependsOn(y, x)) return true;
   return false;
 }
+
+// Floats the user typed as exact numbers (engine_exact_numbers.cpp): the
+// reader reads 0.5 and 5/2 as floats, which the engine treats as
+// approximations. Every calculation passes its input through exactNumbers.
+// A float that is a fraction with a small denominator to within its own
+// precision, as that fraction.
+std::optional<giac::gen> smallFraction(double d);
+// g, evaluated, with every float that is a short decimal (at most 8
+// significant digits) or a fraction with a denominator up to 1000 as that
+// exact number; g itself when it holds no float.
+giac::gen exactNumbers(const giac::gen& g);
+// The same without evaluating: the rest of g stays as it was typed.
+giac::gen exactNumbersAsTyped(const giac::gen& g);
 
 // The user's name of an engine identifier created by symbol(), if it is one.
 std::optional<std::string> userName(const giac::gen& idnt);
@@ -190,6 +210,17 @@ bool contradicts(const giac::gen& a, const giac::gen& b);
 // Whether the engine's evaluation of g may rewrite it by real-only rules:
 // g holds roots, non-integer powers, logarithms or inverse functions.
 bool mayRewriteUnfaithfully(const giac::gen& g);
+
+// Runs an engine operation until it has used the given processor time of
+// the calling thread, or until the wall-clock guard passes. Processor time
+// measures the work done: nearly the same on a busy machine as on an idle
+// one, so that a result does not depend on what else is running. Nothing
+// when either ran out or the engine failed; Ctrl+C still throws Interrupted.
+std::optional<giac::gen> withinWork(int milliseconds, std::chrono::steady_clock::time_point guard,
+                                    const std::function<giac::gen()>& f);
+// The processor time of a thread's clock, and of the calling thread.
+std::chrono::nanoseconds processorTime(clockid_t clock);
+std::chrono::nanoseconds threadProcessorTime();
 
 // --- values under conditions (engine_conditions.cpp) ------------------------
 

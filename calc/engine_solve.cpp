@@ -1179,7 +1179,7 @@ std::optional<std::vector<Gens>> solveSystemFor(const Gens& fs, const Gens& xs, 
 
 std::vector<Expr> solve(const Expr& equation, const Expr& unknown, Roots roots) {
   if (!isSymbol(unknown)) throw EngineError("the unknown must be a name, not " + print(unknown));
-  gen f = exactInput(difference(G(equation)));
+  gen f = detail::exactNumbers(difference(G(equation)));
   gen x = G(unknown);
   std::optional<Gens> sols;
   guarded([&] {
@@ -1231,7 +1231,7 @@ SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector
   std::stable_sort(byText.begin(), byText.end(),
                    [&](std::size_t a, std::size_t b) { return print(equations[a]) < print(equations[b]); });
   Gens fs, xs;
-  for (auto i : byText) fs.push_back(exactInput(difference(G(equations[i]))));
+  for (auto i : byText) fs.push_back(detail::exactNumbers(difference(G(equations[i]))));
   for (auto i : byName) xs.push_back(G(unknowns[i]));
   SystemSolution out;
   if (isLinear(fs, xs)) {

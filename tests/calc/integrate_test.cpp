@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <random>
 #include <string>
 
@@ -156,13 +157,21 @@ class Unevaluated : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Unevaluated, ComesBackAsTheIntegral) {
   const Case& c = GetParam();
-  auto start = std::chrono::steady_clock::now();
+  // The budget counts the work of this thread, its processor time, which a
+  // busy machine does not stretch.
+  auto processorSeconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
+  double start = processorSeconds();
   std::string F = antiderivative(c.integrand);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = processorSeconds() - start;
   EXPECT_EQ(F.rfind("integrate(", 0), 0u) << F;
   EXPECT_NE(F.find(", x)"), std::string::npos) << F;
-  // The budget is under a second; a busy machine may stretch it somewhat.
-  EXPECT_LT(seconds, 5.0);
+  // The budget is under a second of work, the checks of what was found on
+  // top of it.
+  EXPECT_LT(seconds, 3.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Integrals, Unevaluated,
