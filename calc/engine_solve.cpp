@@ -82,13 +82,6 @@ gen difference(const gen& equation) {
   return equation;
 }
 
-bool hasOp(const gen& g, const giac::unary_function_ptr* const& op) {
-  if (g.type == giac::_SYMB) return g._SYMBptr->sommet == *op || hasOp(g._SYMBptr->feuille, op);
-  if (g.type == giac::_VECT)
-    for (const auto& y : *g._VECTptr)
-      if (hasOp(y, op)) return true;
-  return false;
-}
 
 bool hasUndef(const gen& g) {
   if (giac::is_undef(g) || giac::is_inf(g)) return true;
@@ -113,7 +106,7 @@ bool hasUserSymbol(const gen& g) {
 
 bool usable(const Gens& v) {
   for (const auto& s : v)
-    if (hasOp(s, giac::at_rootof) || hasUndef(s) || containsFloat(s)) return false;
+    if (detail::hasOp(s, *giac::at_rootof) || hasUndef(s) || containsFloat(s)) return false;
   return true;
 }
 
@@ -651,10 +644,7 @@ gen inPowersOf(const gen& kernel, const gen& n, const gen& x, const gen& t) {
   return dvd(diff, sum);  // tanh
 }
 
-bool hasRealOnlyPart(const gen& g) {
-  return hasOp(g, giac::at_abs) || hasOp(g, giac::at_arg) || hasOp(g, giac::at_re) || hasOp(g, giac::at_im) ||
-         hasOp(g, giac::at_sign);
-}
+bool hasRealOnlyPart(const gen& g) { return detail::hasRealOnlyForms(g); }
 
 // log(t)/w for the principal logarithm: for a number t as log|t| + i arg t,
 // which the engine can often write exactly (pi/6 rather than a logarithm).
@@ -960,56 +950,6 @@ std::optional<Gens> solveFor(const gen& f0, const gen& x, int depth) {
 }
 
 // --- numbers ----------------------------------------------------------------------
-
-// A float that is a short decimal (0.5, 0.25, 1.2) as the exact rational it
-// stands for; other floats (computed values such as log(0.5)) stay floats.
-std::optional<gen> shortDecimal(double d) {
-  if (!std::isfinite(d)) return std::nullopt;
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  std::string sci(buf, res.ptr);
-  auto e = sci.find('e');
-  std::string mant = sci.substr(0, e);
-  int exponent = std::atoi(sci.c_str() + e + 1);
-  bool negative = mant[0] == '-';
-  if (negative) mant.erase(0, 1);
-  mant.erase(std::remove(mant.begin(), mant.end(), '.'), mant.end());
-  if (mant.size() > 8 || std::abs(exponent) > 12) return std::nullopt;
-  // value = 0.mant... shifted: digits d1 d2 ... times 10^(exponent - (n-1))
-  int shift = exponent - int(mant.size()) + 1;
-  gen num = gen(std::atoi(mant.c_str()));
-  gen ten = 10;
-  gen v = shift >= 0 ? mul(num, pw(ten, shift)) : dvd(num, pw(ten, -shift));
-  return negative ? giac::operator_minus(0, v, ctx()) : v;
-}
-
-// Plain decimals in the input become exact rationals, so that 0.5 solves as 1/2.
-gen exactInput(const gen& g) {
-  switch (g.type) {
-    case giac::_DOUBLE_:
-      if (auto v = shortDecimal(g._DOUBLE_val)) return *v;
-      return g;
-    case giac::_REAL: {
-      double d = mpfr_get_d(g._REALptr->inf, MPFR_RNDN);
-      // Only values that are doubles (typed numbers), not computed ones.
-      if (mpfr_cmp_d(g._REALptr->inf, d) == 0)
-        if (auto v = shortDecimal(d)) return *v;
-      return g;
-    }
-    case giac::_CPLX:
-      return add(exactInput(*g._CPLXptr), mul(exactInput(*(g._CPLXptr + 1)), giac::cst_i));
-    case giac::_SYMB:
-      if (!containsFloat(g)) return g;
-      return ev(giac::symbolic(g._SYMBptr->sommet, exactInput(g._SYMBptr->feuille)));
-    case giac::_VECT: {
-      giac::vecteur v;
-      for (const auto& x : *g._VECTptr) v.push_back(exactInput(x));
-      return gen(v, g.subtype);
-    }
-    default:
-      return g;
-  }
-}
 
 bool allNumbers(const Gens& fs, const Gens& xs) {
   for (const auto& f : fs) {
