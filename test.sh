@@ -45,12 +45,12 @@ sanitizer_tests() {
     -DMORVANTA_BUILD_GUI=OFF -DMORVANTA_BUILD_BENCH=OFF
   # Some calculations give the engine a time budget, which the sanitizers'
   # slowdown on a busy machine can exhaust: failures get one serial rerun.
-  # The antiderivative searches must succeed within their budget, which the
-  # slowdown exhausts for some integrands every time: they run for memory
-  # errors only (a finding aborts the process; a missed antiderivative only
+  # The antiderivative searches (and the rule tables) must succeed within
+  # their budget, which the slowdown exhausts for some integrands every time:
+  # they run for memory errors only (a finding aborts the process; a missed antiderivative only
   # fails its row, exit status 1).
-  local searches='Integrals/Antiderivative.*'
-  ctest --test-dir "$dir" --output-on-failure -j2 -E "^${searches}" ||
+  local searches='Integrals/Antiderivative.*:*/RuleFamily.*'
+  ctest --test-dir "$dir" --output-on-failure -j2 -E '^(Integrals/Antiderivative|[A-Za-z]+/RuleFamily)\.' ||
     ctest --test-dir "$dir" --output-on-failure --rerun-failed
   local status=0
   "$dir/bin/calc_tests" --gtest_filter="$searches" --gtest_brief=1 || status=$?
