@@ -101,27 +101,19 @@ PointValues SamplePoints::positive() {
 // The directions of complex points are spread around the circle (a golden-
 // ratio sequence, different for each symbol), so that every half-plane and
 // both sides of the real axis are met within a few points.
-PointValues SamplePoints::complex() {
-  std::uniform_real_distribution<double> modulus(0.4, 1.6), jitter(-0.2, 0.2);
+PointValues SamplePoints::spread(double smallest, double largest, double offset) {
+  std::uniform_real_distribution<double> modulus(smallest, largest), jitter(-0.2, 0.2);
   PointValues p;
   ++count_;
   for (std::size_t j = 0; j < symbols_.size(); ++j) {
-    double turn = std::fmod(0.1 + 0.618033988749895 * count_ + 0.414213562373095 * j, 1.0);
+    double turn = std::fmod(offset + 0.618033988749895 * count_ + 0.414213562373095 * j, 1.0);
     p.emplace_back(symbols_[j], std::polar(R(modulus(rng_)), R(2 * M_PI * turn - M_PI + jitter(rng_))));
   }
   return p;
 }
 
-PointValues SamplePoints::far() {
-  std::uniform_real_distribution<double> modulus(0.5, 6.0), jitter(-0.2, 0.2);
-  PointValues p;
-  ++count_;
-  for (std::size_t j = 0; j < symbols_.size(); ++j) {
-    double turn = std::fmod(0.3 + 0.618033988749895 * count_ + 0.414213562373095 * j, 1.0);
-    p.emplace_back(symbols_[j], std::polar(R(modulus(rng_)), R(2 * M_PI * turn - M_PI + jitter(rng_))));
-  }
-  return p;
-}
+PointValues SamplePoints::complex() { return spread(0.4, 1.6, 0.1); }
+PointValues SamplePoints::far() { return spread(0.5, 6.0, 0.3); }
 
 PointValues SamplePoints::rightHalfPlane() {
   std::uniform_real_distribution<double> modulus(0.4, 1.6), angle(-1.4, 1.4);

@@ -176,6 +176,7 @@ class SamplePoints {
   PointValues far();             // the same with moduli up to 6
   PointValues rightHalfPlane();  // the same with a positive real part
  private:
+  PointValues spread(double smallest, double largest, double offset);
   std::vector<giac::gen> symbols_;
   std::mt19937 rng_;
   int count_ = 0;
