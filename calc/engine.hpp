@@ -128,4 +128,9 @@ class InterruptScope {
 // Interrupted. Outside every scope it does nothing. Safe from any thread.
 void requestInterrupt();
 
+// Throws the failure of an interruption that was asked for (Ctrl+C or the
+// memory bound) and not yet reported: for an engine failure that escaped the
+// adapter's guards, which is then reported as the interruption it was.
+void throwIfInterrupted();
+
 }  // namespace morvanta::engine

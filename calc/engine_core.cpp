@@ -36,6 +36,9 @@ class NullBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+// Set by Ctrl+C (or the memory bound) and kept until the calculation ends:
+// every later check throws again, so that code which catches an engine
+// failure to try another way cannot carry on past an interruption.
 std::atomic<bool> interruptRequested{false};
 
 // Ctrl+C during a calculation raises the engine's interrupt flag.
@@ -73,11 +76,21 @@ giac::context* ctx() {
 
 Expr wrap(const giac::gen& g) { return Expr(std::make_shared<const giac::gen>(g)); }
 
+void interruptForMemoryLimit() {
+  interruptRequested = true;
+  giac::ctrl_c = true;
+}
+
+void throwInterruption() {
+  if (memoryLimitReached()) throw CalculationLimit(memoryLimitMessage());
+  throw Interrupted();
+}
+
 void rethrowAsFailure(const std::exception& e) {
   keepInterruptHandler();
-  bool interrupted = interruptRequested.exchange(false) || giac::ctrl_c || giac::interrupted;
+  bool interrupted = interruptRequested.load() || giac::ctrl_c || giac::interrupted;
   giac::ctrl_c = giac::interrupted = false;
-  if (interrupted) throw Interrupted();
+  if (interrupted) throwInterruption();
   std::string msg = e.what();
   while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
   if (msg.rfind("Error: ", 0) == 0) msg = msg.substr(7);
@@ -86,18 +99,18 @@ void rethrowAsFailure(const std::exception& e) {
 
 void rethrowIfInterrupted() {
   keepInterruptHandler();
-  if (interruptRequested.exchange(false)) {
+  if (interruptRequested.load()) {
     giac::ctrl_c = giac::interrupted = false;
-    throw Interrupted();
+    throwInterruption();
   }
   giac::ctrl_c = giac::interrupted = false;
 }
 
 void checkResult(const giac::gen& g) {
   keepInterruptHandler();
-  if (interruptRequested.exchange(false) || giac::ctrl_c || giac::interrupted) {
+  if (interruptRequested.load() || giac::ctrl_c || giac::interrupted) {
     giac::ctrl_c = giac::interrupted = false;
-    throw Interrupted();
+    throwInterruption();
   }
   if (g.type == giac::_STRNG) throw EngineError(*g._STRNGptr);
   if (g.is_symb_of_sommet(giac::at_throw)) throw EngineError("the engine failed");
@@ -180,9 +193,9 @@ std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac
   }
   expired = dog.disarm(generation);
   keepInterruptHandler();
-  if (interruptRequested.exchange(false)) {
+  if (interruptRequested.load()) {
     giac::ctrl_c = giac::interrupted = false;
-    throw Interrupted();
+    throwInterruption();
   }
   if (expired) {
     giac::ctrl_c = giac::interrupted = false;
@@ -198,9 +211,9 @@ std::optional<giac::gen> untilBudget(int milliseconds, const std::function<giac:
   auto finish = [&] {
     const bool expired = dog.disarm(generation);
     keepInterruptHandler();
-    if (interruptRequested.exchange(false)) {
+    if (interruptRequested.load()) {
       giac::ctrl_c = giac::interrupted = false;
-      throw Interrupted();
+      throwInterruption();
     }
     if (expired) giac::ctrl_c = giac::interrupted = false;
     return expired;
@@ -594,6 +607,13 @@ void takeInterruptsOnOwnThread() {
   interruptThread = true;
 }
 
+void throwIfInterrupted() {
+  if (interruptRequested.load()) {
+    giac::ctrl_c = giac::interrupted = false;
+    throwInterruption();
+  }
+}
+
 void requestInterrupt() {
   if (scopeDepth > 0) onInterrupt(SIGINT);
 }
@@ -603,11 +623,13 @@ InterruptScope::InterruptScope() {
     interruptRequested = false;
     giac::ctrl_c = giac::interrupted = false;
     if (!interruptThread) previousHandler = std::signal(SIGINT, onInterrupt);
+    startMemoryWatch();
   }
 }
 
 InterruptScope::~InterruptScope() {
   if (--scopeDepth == 0) {
+    stopMemoryWatch();
     if (!interruptThread) std::signal(SIGINT, previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
     interruptRequested = false;
     giac::ctrl_c = giac::interrupted = false;

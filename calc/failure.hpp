@@ -70,6 +70,14 @@ class LimitError : public ReadError {
       : ReadError("LimitError", message, std::move(text), column) {}
 };
 
+// A calculation that needed, or would need, more than the program's bounds
+// on memory and size. A limit failure like the reading bounds, but it refers
+// to no text.
+class CalculationLimit : public Failure {
+ public:
+  explicit CalculationLimit(const std::string& message) : Failure("LimitError", message) {}
+};
+
 // A substitution statement of the wrong form or with mismatched counts.
 class SubstitutionError : public Failure {
  public:
