@@ -28,6 +28,12 @@ Expr mul(const Expr& a, const Expr& b);
 Expr div(const Expr& a, const Expr& b);
 Expr pow(const Expr& a, const Expr& b);
 Expr neg(const Expr& a);
+// A long chain of one level, `first` followed by operands each added or
+// subtracted (true: subtracted), or each multiplied or divided (true:
+// divided), built as one node and evaluated once: folding it with add or mul
+// would evaluate the growing left operand again at every step.
+Expr sumChain(const Expr& first, const std::vector<std::pair<bool, Expr>>& rest);
+Expr productChain(const Expr& first, const std::vector<std::pair<bool, Expr>>& rest);
 Expr equation(const Expr& left, const Expr& right);
 
 // The engine's constants and mathematical functions under the notation's

@@ -484,6 +484,71 @@ Expr pow(const Expr& a, const Expr& b) {
     return faithful(evaluated, typed);
   });
 }
+namespace {
+
+// The typed form of a chain: the operands joined by the engine's own
+// operators, which form the node without evaluating the operands again.
+// Operands are kept from evaluating unsafe functions of constants against a
+// float operand, as binary() keeps them.
+template <class Join>
+gen typedChain(const Expr& first, const std::vector<std::pair<bool, Expr>>& rest, Join&& join, bool& mayRewrite) {
+  gen x = G(first);
+  std::vector<gen> ys;
+  for (const auto& r : rest) ys.push_back(G(r.second));
+  std::optional<gen> aFloat;
+  if (isFloat(x)) aFloat = x;
+  for (const auto& y : ys)
+    if (!aFloat && isFloat(y)) aFloat = y;
+  if (aFloat) {
+    gen f = *aFloat;
+    protectFromFloatEvaluation(f, x);
+    for (auto& y : ys) protectFromFloatEvaluation(f, y);
+  }
+  mayRewrite = mayRewriteUnfaithfully(x);
+  gen typed = x;
+  for (std::size_t i = 0; i < ys.size(); ++i) {
+    mayRewrite = mayRewrite || mayRewriteUnfaithfully(ys[i]);
+    typed = join(typed, ys[i], rest[i].first);
+  }
+  return typed;
+}
+
+}  // namespace
+
+Expr sumChain(const Expr& first, const std::vector<std::pair<bool, Expr>>& rest) {
+  return wrap(guarded([&] {
+    bool mayRewrite = false;
+    // Sums are formed as one flat node: joining them one by one costs a
+    // pass over the terms at every step.
+    giac::vecteur terms;
+    typedChain(
+        first, rest,
+        [&terms](const gen& a, const gen& b, bool minus) {
+          if (terms.empty()) terms.push_back(a);
+          terms.push_back(minus ? giac::operator_minus(0, b, ctx()) : b);
+          return b;
+        },
+        mayRewrite);
+    gen typed = giac::symbolic(giac::at_plus, gen(terms, giac::_SEQ__VECT));
+    gen evaluated = giac::eval(typed, 1, ctx());
+    return collectLikeTerms(mayRewrite ? faithful(evaluated, typed) : evaluated);
+  }));
+}
+
+Expr productChain(const Expr& first, const std::vector<std::pair<bool, Expr>>& rest) {
+  return wrap(guarded([&] {
+    bool mayRewrite = false;
+    gen typed = typedChain(
+        first, rest,
+        [](const gen& a, const gen& b, bool divide) {
+          return divide ? giac::rdiv(a, b, ctx()) : giac::operator_times(a, b, ctx());
+        },
+        mayRewrite);
+    gen evaluated = giac::eval(typed, 1, ctx());
+    return mayRewrite ? faithful(evaluated, typed) : evaluated;
+  }));
+}
+
 Expr neg(const Expr& a) { return wrap(guarded([&] { return giac::eval(-G(a), 1, ctx()); })); }
 
 Expr equation(const Expr& left, const Expr& right) {

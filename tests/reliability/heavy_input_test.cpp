@@ -89,6 +89,36 @@ TEST_P(Heavy, AnswersWithoutMultiplyingOut) {
 INSTANTIATE_TEST_SUITE_P(Rows, Heavy, testing::ValuesIn(heavyCases()),
                          [](const testing::TestParamInfo<HeavyCase>& i) { return i.param.name; });
 
+// Texts near the maximum length (10000 characters): each operator once made
+// the engine evaluate the whole growing left operand again, so that reading
+// grew with the cube of the text (1000 factors x*x*...*x took 14 s, 3300 would
+// take hours). A run beyond the hang limit shows the fault.
+std::string joined(const std::string& item, const std::string& op, std::size_t length) {
+  std::string s = item;
+  while (s.size() + op.size() + item.size() <= length) s += op + item;
+  return s;
+}
+
+TEST(HeavyInput, TextsOfTheMaximumLengthAreReadWithoutRepeatedEvaluation) {
+  std::string sines;
+  for (int i = 1; sines.size() < 9980; ++i) sines += (i > 1 ? "+sin(" : "sin(") + std::to_string(i) + "*x)";
+  const std::vector<std::string> texts = {
+      joined("x", "*", 10000),    joined("x", "*x/y*", 10000), joined("(x+1)", "*", 10000),
+      joined("x", "+", 10000),    joined("x", "-y+", 10000),   sines,
+      joined("a*b", "+", 10000),  joined("x", "+1+", 10000),
+  };
+  std::string input;
+  for (const auto& t : texts) input += requestLine("diff", {{"EditBox1", t}, {"EditBox4", "q"}});
+  Outcome o = runProgram(kBatchProgram, input, kRunLimit);
+  ASSERT_FALSE(o.timedOut) << "reading " << texts.size() << " long texts took more than " << kRunLimit.count() << " s";
+  ASSERT_TRUE(o.exited);
+  EXPECT_EQ(o.exitCode, 0) << shortened(o.err);
+  std::size_t completed = 0;
+  for (std::size_t at = 0; (at = o.out.find("f'(q) = 0\n\nCalculation Completed", at)) != std::string::npos; ++at)
+    ++completed;
+  EXPECT_EQ(completed, texts.size());
+}
+
 // Ctrl+C in the middle of a long solve: reported as the interruption,
 // whatever the engine was doing and whichever failure it then ran into.
 TEST(HeavyInput, CtrlCDuringALongSolveIsReportedAsInterrupted) {
