@@ -58,6 +58,8 @@ bool isSymbol(const Expr& e);
 bool equal(const Expr& a, const Expr& b);  // structural equality after evaluation
 // Whether the value is a number (no free symbols), finite or not.
 bool isNumber(const Expr& e);
+// Whether e is the number zero itself, exact or floating-point.
+bool isZeroNumber(const Expr& e);
 
 // --- operations --------------------------------------------------------------
 

@@ -3,10 +3,12 @@
 // functions and constants that field text may name, and the guards around
 // every engine call.
 
+#include <dlfcn.h>
 #include <mpfr.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -57,6 +59,18 @@ void keepInterruptHandler() {
   if (!interruptThread && scopeDepth > 0) std::signal(SIGINT, onInterrupt);
 }
 
+// The engine's number library (PARI) starts on first use and then reports
+// every growth of its stack on standard error, which carries failure reports
+// only. It is started here, and its memory messages are turned off.
+void quietNumberLibrary() {
+  try {
+    giac::pari_isprime(giac::gen(7));
+  } catch (const std::exception&) {
+    // Without the library the engine works as well; there is nothing to quiet.
+  }
+  if (void* level = ::dlsym(RTLD_DEFAULT, "DEBUGMEM")) *static_cast<unsigned long*>(level) = 0;
+}
+
 }  // namespace
 
 giac::context* ctx() {
@@ -69,6 +83,7 @@ giac::context* ctx() {
     giac::logptr(nullStream, c);  // warnings such as "Unable to isolate ..."
     giac::decimal_digits(20, c);   // numerical values as 67-bit MPFR numbers
     giac::complex_mode(false, c);
+    quietNumberLibrary();
     return c;
   }();
   return c;
@@ -428,10 +443,21 @@ Expr binary(const Expr& a, const Expr& b, F&& op) {
   }));
 }
 
+bool holdsFloatInfinity(const gen& g) {
+  return anyPart(g, [](const gen& p) {
+    if (p.type == giac::_DOUBLE_) return std::isinf(p._DOUBLE_val);
+    if (p.type == giac::_REAL) return mpfr_inf_p(p._REALptr->inf) != 0;
+    return false;
+  });
+}
+
 // The engine's evaluated form where it is faithful to what was typed; the
 // typed form, unevaluated, where the engine rewrote it by its real-variable
 // rules (sqrt(x**2) as Abs(x), (x**a)**b as x**(a*b)).
+// A float infinity that the typed form does not hold (0.0**(-x) evaluated
+// as exp(oo*x), by log(0.0)) is not faithful either: oo*x reads back as nan.
 gen faithful(const gen& evaluated, const gen& typed) {
+  if (holdsFloatInfinity(evaluated) && !holdsFloatInfinity(typed)) return typed;
   return rewritesFaithfully(evaluated, typed) ? evaluated : typed;
 }
 
@@ -628,6 +654,28 @@ bool equal(const Expr& a, const Expr& b) {
     return false;
   }
 }
+
+namespace {
+
+bool isZeroFactor(const gen& g) {
+  switch (g.type) {
+    case giac::_INT_: return g.val == 0;
+    case giac::_DOUBLE_: return g._DOUBLE_val == 0;
+    case giac::_REAL: return mpfr_zero_p(g._REALptr->inf) != 0;
+    case giac::_SYMB:
+      // The engine keeps 0.0*u*pi as a product, which it prints as 0.0.
+      if (g.is_symb_of_sommet(giac::at_neg)) return isZeroFactor(g._SYMBptr->feuille);
+      if (g.is_symb_of_sommet(giac::at_prod) && g._SYMBptr->feuille.type == giac::_VECT)
+        for (const auto& f : *g._SYMBptr->feuille._VECTptr)
+          if (f.type != giac::_SYMB && isZeroFactor(f)) return true;
+      return false;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool isZeroNumber(const Expr& e) { return isZeroFactor(G(e)); }
 
 bool isNumber(const Expr& e) {
   std::function<bool(const gen&)> free = [&](const gen& g) -> bool {

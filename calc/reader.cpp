@@ -325,6 +325,11 @@ class Reader {
       if (auto r = plain(op, a, b)) return *r;
     }
     Expr x = toExpr(a), y = toExpr(b);
+    // A symbolic product with a float zero is the engine's zero: raised to a
+    // negative power it fails as a plain zero does.
+    if (op.kind == Tok::Power && b.isPlainNumber() && (b.isInteger() ? b.integer() < 0 : b.real() < 0) &&
+        engine::isZeroNumber(x))
+      throw ArithmeticError("zero raised to a negative power", text_, op.column);
     switch (op.kind) {
       case Tok::Plus: return engine::add(x, y);
       case Tok::Minus: return engine::sub(x, y);
@@ -490,7 +495,7 @@ class Reader {
 }  // namespace
 
 EngineValue ReadExpression(const std::string& text, const Environment& env) {
-  if (text.size() > kMaxTextLength)
+  if (characterCount(text) > kMaxTextLength)
     throw LimitError("the text is longer than " + std::to_string(kMaxTextLength) + " characters", text,
                      kMaxTextLength + 1);
   Reader reader(text, env);
