@@ -100,14 +100,14 @@ SubstitutionBindings ApplySubstitution(const SymbolTable& table, const std::stri
     e.relocate(text, chars);
     throw;
   }
-  if (values.size() != names.size())
-    throw SubstitutionError("the substitution has " + std::to_string(names.size()) + " name" +
-                            (names.size() == 1 ? "" : "s") + " but " + std::to_string(values.size()) + " value" +
-                            (values.size() == 1 ? "" : "s"));
   for (const auto& v : values)
     if (v.isTuple())
       throw SubstitutionError("a value of the substitution cannot be a tuple: one name takes one value, as in "
                               "a,b=1,2");
+  if (values.size() != names.size())
+    throw SubstitutionError("the substitution has " + std::to_string(names.size()) + " name" +
+                            (names.size() == 1 ? "" : "s") + " but " + std::to_string(values.size()) + " value" +
+                            (values.size() == 1 ? "" : "s"));
   // All values are read before any name is bound.
   for (std::size_t i = 0; i < names.size(); ++i) bindings.insert_or_assign(names[i], values[i]);
   return bindings;

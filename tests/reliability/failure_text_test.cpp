@@ -30,8 +30,10 @@ std::string repeated(const std::string& s, std::size_t n) {
 
 std::vector<TextCase> textCases() {
   const std::string replacement = "\xEF\xBF\xBD";
+  const std::string ascii = ": only ASCII characters are read; names use the letters a-z and A-Z, digits and _";
   auto unexpected = [&](const std::string& shown, const std::string& text, std::size_t column) {
-    return "Failure (ReadError): unexpected character '" + shown + "'\n" + kField + "  in: " + text + "\n" +
+    const bool nonAscii = static_cast<unsigned char>(shown[0]) >= 0x80 && shown != "\xE2\x90\x80";
+    return "Failure (ReadError): unexpected character '" + shown + "'" + (nonAscii ? ascii : "") + "\n" + kField + "  in: " + text + "\n" +
            "      " + std::string(column - 1, ' ') + "^ column " + std::to_string(column) + "\n";
   };
   return {
@@ -64,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FailureText, testing::ValuesIn(textCases()),
 TEST(Substitution, TreatsATupleValueOneWay) {
   const std::string tupleFailure =
       "Failure (SubstitutionError): a value of the substitution cannot be a tuple: one name takes one value, "
-      "as in a,b=1,2\n";
+      "as in a,b=1,2\n  field: 代入する値 (EditBox5)\n";
   for (const std::string substitution : {"a=(1,2)", "a,b=(1,2)", "a,b=(1,2),3"}) {
     Outcome o = runProgram(kBatchProgram,
                            requestLine("solve", {{"EditBox11", "x"}, {"EditBox12", "a"}, {"EditBox21", ""},
