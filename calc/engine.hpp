@@ -28,6 +28,12 @@ Expr mul(const Expr& a, const Expr& b);
 Expr div(const Expr& a, const Expr& b);
 Expr pow(const Expr& a, const Expr& b);
 Expr neg(const Expr& a);
+// A long chain of one level, `first` followed by operands each added or
+// subtracted (true: subtracted), or each multiplied or divided (true:
+// divided), built as one node and evaluated once: folding it with add or mul
+// would evaluate the growing left operand again at every step.
+Expr sumChain(const Expr& first, const std::vector<std::pair<bool, Expr>>& rest);
+Expr productChain(const Expr& first, const std::vector<std::pair<bool, Expr>>& rest);
 Expr equation(const Expr& left, const Expr& right);
 
 // The engine's constants and mathematical functions under the notation's
@@ -52,6 +58,9 @@ bool isSymbol(const Expr& e);
 bool equal(const Expr& a, const Expr& b);  // structural equality after evaluation
 // Whether the value is a number (no free symbols), finite or not.
 bool isNumber(const Expr& e);
+// Whether e is the number zero, exact or floating-point, or a product with
+// such a factor (the engine keeps 0.0*u, and prints it as 0.0).
+bool isZeroNumber(const Expr& e);
 
 // --- operations --------------------------------------------------------------
 
@@ -127,5 +136,10 @@ class InterruptScope {
 // InterruptScope the engine operation that runs, or the next one, throws
 // Interrupted. Outside every scope it does nothing. Safe from any thread.
 void requestInterrupt();
+
+// Throws the failure of an interruption that was asked for (Ctrl+C or the
+// memory bound) and not yet reported: for an engine failure that escaped the
+// adapter's guards, which is then reported as the interruption it was.
+void throwIfInterrupted();
 
 }  // namespace morvanta::engine

@@ -148,9 +148,15 @@ bool hasHigherRoot(const gen& g) {
   return false;
 }
 
+// Above this estimate of the expanded number of terms, no normal form is tried.
+constexpr double kNormalFormTermBound = 2000;
+
 Expr simplify(const Expr& e) {
   const gen& g = G(e);
   if (g.type != giac::_SYMB || hasHigherRoot(g)) return e;
+  // The normal forms multiply out powers and products: (x+a+b+c+d)**99 has
+  // millions of terms, and the form as it stands is the short one.
+  if (detail::expandedTermEstimate(g) > kNormalFormTermBound) return e;
   gen best = g;
   std::size_t bestSize = printedSize(g);
   auto consider = [&](const std::function<gen()>& f) {

@@ -3,10 +3,12 @@
 // functions and constants that field text may name, and the guards around
 // every engine call.
 
+#include <dlfcn.h>
 #include <mpfr.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -39,6 +41,9 @@ class NullBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+// Set by Ctrl+C (or the memory bound) and kept until the calculation ends:
+// every later check throws again, so that code which catches an engine
+// failure to try another way cannot carry on past an interruption.
 std::atomic<bool> interruptRequested{false};
 
 // Ctrl+C during a calculation raises the engine's interrupt flag.
@@ -57,6 +62,18 @@ void keepInterruptHandler() {
   if (!interruptThread && scopeDepth > 0) std::signal(SIGINT, onInterrupt);
 }
 
+// The engine's number library (PARI) starts on first use and then reports
+// every growth of its stack on standard error, which carries failure reports
+// only. It is started here, and its memory messages are turned off.
+void quietNumberLibrary() {
+  try {
+    giac::pari_isprime(giac::gen(7));
+  } catch (const std::exception&) {
+    // Without the library the engine works as well; there is nothing to quiet.
+  }
+  if (void* level = ::dlsym(RTLD_DEFAULT, "DEBUGMEM")) *static_cast<unsigned long*>(level) = 0;
+}
+
 }  // namespace
 
 giac::context* ctx() {
@@ -69,6 +86,7 @@ giac::context* ctx() {
     giac::logptr(nullStream, c);  // warnings such as "Unable to isolate ..."
     giac::decimal_digits(20, c);   // numerical values as 67-bit MPFR numbers
     giac::complex_mode(false, c);
+    quietNumberLibrary();
     return c;
   }();
   return c;
@@ -76,11 +94,21 @@ giac::context* ctx() {
 
 Expr wrap(const giac::gen& g) { return Expr(std::make_shared<const giac::gen>(g)); }
 
+void interruptForMemoryLimit() {
+  interruptRequested = true;
+  giac::ctrl_c = true;
+}
+
+void throwInterruption() {
+  if (memoryLimitReached()) throw CalculationLimit(memoryLimitMessage());
+  throw Interrupted();
+}
+
 void rethrowAsFailure(const std::exception& e) {
   keepInterruptHandler();
-  bool interrupted = interruptRequested.exchange(false) || giac::ctrl_c || giac::interrupted;
+  bool interrupted = interruptRequested.load() || giac::ctrl_c || giac::interrupted;
   giac::ctrl_c = giac::interrupted = false;
-  if (interrupted) throw Interrupted();
+  if (interrupted) throwInterruption();
   std::string msg = e.what();
   while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
   if (msg.rfind("Error: ", 0) == 0) msg = msg.substr(7);
@@ -89,18 +117,18 @@ void rethrowAsFailure(const std::exception& e) {
 
 void rethrowIfInterrupted() {
   keepInterruptHandler();
-  if (interruptRequested.exchange(false)) {
+  if (interruptRequested.load()) {
     giac::ctrl_c = giac::interrupted = false;
-    throw Interrupted();
+    throwInterruption();
   }
   giac::ctrl_c = giac::interrupted = false;
 }
 
 void checkResult(const giac::gen& g) {
   keepInterruptHandler();
-  if (interruptRequested.exchange(false) || giac::ctrl_c || giac::interrupted) {
+  if (interruptRequested.load() || giac::ctrl_c || giac::interrupted) {
     giac::ctrl_c = giac::interrupted = false;
-    throw Interrupted();
+    throwInterruption();
   }
   if (g.type == giac::_STRNG) throw EngineError(*g._STRNGptr);
   if (g.is_symb_of_sommet(giac::at_throw)) throw EngineError("the engine failed");
@@ -183,9 +211,9 @@ std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac
   }
   expired = dog.disarm(generation);
   keepInterruptHandler();
-  if (interruptRequested.exchange(false)) {
+  if (interruptRequested.load()) {
     giac::ctrl_c = giac::interrupted = false;
-    throw Interrupted();
+    throwInterruption();
   }
   if (expired) {
     giac::ctrl_c = giac::interrupted = false;
@@ -295,9 +323,9 @@ std::optional<giac::gen> untilBudget(int milliseconds, const std::function<giac:
   auto finish = [&] {
     const bool expired = dog.disarm(generation);
     keepInterruptHandler();
-    if (interruptRequested.exchange(false)) {
+    if (interruptRequested.load()) {
       giac::ctrl_c = giac::interrupted = false;
-      throw Interrupted();
+      throwInterruption();
     }
     if (expired) giac::ctrl_c = giac::interrupted = false;
     return expired;
@@ -512,10 +540,21 @@ Expr binary(const Expr& a, const Expr& b, F&& op) {
   }));
 }
 
+bool holdsFloatInfinity(const gen& g) {
+  return anyPart(g, [](const gen& p) {
+    if (p.type == giac::_DOUBLE_) return std::isinf(p._DOUBLE_val);
+    if (p.type == giac::_REAL) return mpfr_inf_p(p._REALptr->inf) != 0;
+    return false;
+  });
+}
+
 // The engine's evaluated form where it is faithful to what was typed; the
 // typed form, unevaluated, where the engine rewrote it by its real-variable
 // rules (sqrt(x**2) as Abs(x), (x**a)**b as x**(a*b)).
+// A float infinity that the typed form does not hold (0.0**(-x) evaluated
+// as exp(oo*x), by log(0.0)) is not faithful either: oo*x reads back as nan.
 gen faithful(const gen& evaluated, const gen& typed) {
+  if (holdsFloatInfinity(evaluated) && !holdsFloatInfinity(typed)) return typed;
   return rewritesFaithfully(evaluated, typed) ? evaluated : typed;
 }
 
@@ -568,6 +607,71 @@ Expr pow(const Expr& a, const Expr& b) {
     return faithful(evaluated, typed);
   });
 }
+namespace {
+
+// The typed form of a chain: the operands joined by the engine's own
+// operators, which form the node without evaluating the operands again.
+// Operands are kept from evaluating unsafe functions of constants against a
+// float operand, as binary() keeps them.
+template <class Join>
+gen typedChain(const Expr& first, const std::vector<std::pair<bool, Expr>>& rest, Join&& join, bool& mayRewrite) {
+  gen x = G(first);
+  std::vector<gen> ys;
+  for (const auto& r : rest) ys.push_back(G(r.second));
+  std::optional<gen> aFloat;
+  if (isFloat(x)) aFloat = x;
+  for (const auto& y : ys)
+    if (!aFloat && isFloat(y)) aFloat = y;
+  if (aFloat) {
+    gen f = *aFloat;
+    protectFromFloatEvaluation(f, x);
+    for (auto& y : ys) protectFromFloatEvaluation(f, y);
+  }
+  mayRewrite = mayRewriteUnfaithfully(x);
+  gen typed = x;
+  for (std::size_t i = 0; i < ys.size(); ++i) {
+    mayRewrite = mayRewrite || mayRewriteUnfaithfully(ys[i]);
+    typed = join(typed, ys[i], rest[i].first);
+  }
+  return typed;
+}
+
+}  // namespace
+
+Expr sumChain(const Expr& first, const std::vector<std::pair<bool, Expr>>& rest) {
+  return wrap(guarded([&] {
+    bool mayRewrite = false;
+    // Sums are formed as one flat node: joining them one by one costs a
+    // pass over the terms at every step.
+    giac::vecteur terms;
+    typedChain(
+        first, rest,
+        [&terms](const gen& a, const gen& b, bool minus) {
+          if (terms.empty()) terms.push_back(a);
+          terms.push_back(minus ? giac::operator_minus(0, b, ctx()) : b);
+          return b;
+        },
+        mayRewrite);
+    gen typed = giac::symbolic(giac::at_plus, gen(terms, giac::_SEQ__VECT));
+    gen evaluated = giac::eval(typed, 1, ctx());
+    return collectLikeTerms(mayRewrite ? faithful(evaluated, typed) : evaluated);
+  }));
+}
+
+Expr productChain(const Expr& first, const std::vector<std::pair<bool, Expr>>& rest) {
+  return wrap(guarded([&] {
+    bool mayRewrite = false;
+    gen typed = typedChain(
+        first, rest,
+        [](const gen& a, const gen& b, bool divide) {
+          return divide ? giac::rdiv(a, b, ctx()) : giac::operator_times(a, b, ctx());
+        },
+        mayRewrite);
+    gen evaluated = giac::eval(typed, 1, ctx());
+    return mayRewrite ? faithful(evaluated, typed) : evaluated;
+  }));
+}
+
 Expr neg(const Expr& a) { return wrap(guarded([&] { return giac::eval(-G(a), 1, ctx()); })); }
 
 Expr equation(const Expr& left, const Expr& right) {
@@ -648,6 +752,28 @@ bool equal(const Expr& a, const Expr& b) {
   }
 }
 
+namespace {
+
+bool isZeroFactor(const gen& g) {
+  switch (g.type) {
+    case giac::_INT_: return g.val == 0;
+    case giac::_DOUBLE_: return g._DOUBLE_val == 0;
+    case giac::_REAL: return mpfr_zero_p(g._REALptr->inf) != 0;
+    case giac::_SYMB:
+      // The engine keeps 0.0*u*pi as a product, which it prints as 0.0.
+      if (g.is_symb_of_sommet(giac::at_neg)) return isZeroFactor(g._SYMBptr->feuille);
+      if (g.is_symb_of_sommet(giac::at_prod) && g._SYMBptr->feuille.type == giac::_VECT)
+        for (const auto& f : *g._SYMBptr->feuille._VECTptr)
+          if (f.type != giac::_SYMB && isZeroFactor(f)) return true;
+      return false;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool isZeroNumber(const Expr& e) { return isZeroFactor(G(e)); }
+
 bool isNumber(const Expr& e) {
   std::function<bool(const gen&)> free = [&](const gen& g) -> bool {
     if (g.type == giac::_IDNT) return userName(g).has_value();
@@ -691,6 +817,13 @@ void takeInterruptsOnOwnThread() {
   interruptThread = true;
 }
 
+void throwIfInterrupted() {
+  if (interruptRequested.load()) {
+    giac::ctrl_c = giac::interrupted = false;
+    throwInterruption();
+  }
+}
+
 void requestInterrupt() {
   if (scopeDepth > 0) onInterrupt(SIGINT);
 }
@@ -700,11 +833,13 @@ InterruptScope::InterruptScope() {
     interruptRequested = false;
     giac::ctrl_c = giac::interrupted = false;
     if (!interruptThread) previousHandler = std::signal(SIGINT, onInterrupt);
+    startMemoryWatch();
   }
 }
 
 InterruptScope::~InterruptScope() {
   if (--scopeDepth == 0) {
+    stopMemoryWatch();
     if (!interruptThread) std::signal(SIGINT, previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
     interruptRequested = false;
     giac::ctrl_c = giac::interrupted = false;

@@ -84,7 +84,19 @@ std::optional<std::vector<gen>> interiorPoles(const gen& f, const gen& x, const 
 bool boundIsNumber(const gen& g) { return isNumber(wrap(g)); }
 
 gen integrate(const gen& f, const gen& x, const gen& a, const gen& b) {
-  return guarded([&] { return giac::_integrate(seq({f, x, a, b}), ctx()); });
+  gen r = guarded([&] { return giac::_integrate(seq({f, x, a, b}), ctx()); });
+  // Where the engine's numerical check of its exact value overflows (exp(x)
+  // over 0..1000), it answers with a list of the exact value and the
+  // overflowed one; the integral is the exact value. Any other list is not a
+  // value of the integral: it stays unevaluated.
+  if (r.type == giac::_VECT) {
+    const giac::vecteur& v = *r._VECTptr;
+    if (v.size() == 2 && v[0].type != giac::_VECT && !giac::is_undef(v[0]) &&
+        (giac::is_inf(v[1]) || giac::is_undef(v[1])))
+      return v[0];
+    return giac::symbolic(giac::at_integrate, seq({f, x, a, b}));
+  }
+  return r;
 }
 
 }  // namespace

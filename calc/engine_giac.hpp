@@ -38,6 +38,26 @@ void rethrowAsFailure(const std::exception& e);
 void checkResult(const giac::gen& g);
 // After catching an engine exception: throws Interrupted if the user asked.
 void rethrowIfInterrupted();
+// The failure for an interrupted engine operation: Interrupted, or the limit
+// failure when the memory bound stopped it.
+[[noreturn]] void throwInterruption();
+
+// The memory bound of a calculation (engine_memory.cpp): watched from the
+// start of the outermost InterruptScope to its end; whether it was passed
+// holds until the next start.
+void startMemoryWatch();
+void stopMemoryWatch();
+bool memoryLimitReached();
+std::string memoryLimitMessage();
+// Estimates made on the tree before multiplying out (engine_size.cpp): the
+// number of terms of g expanded, and its degree in x. Both are upper bounds
+// of a kind, large for the inputs that would make the engine's polynomial
+// arithmetic run without looking at the interrupt flag.
+double expandedTermEstimate(const giac::gen& g);
+double expandedDegreeEstimate(const giac::gen& g, const giac::gen& x);
+
+// Called by the memory watch: interrupts the engine as Ctrl+C does.
+void interruptForMemoryLimit();
 
 template <class F>
 giac::gen guarded(F&& f) {

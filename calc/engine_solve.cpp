@@ -16,6 +16,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <cstdio>
 #include <functional>
 #include <random>
 
@@ -1117,10 +1118,34 @@ std::optional<std::vector<Gens>> solveSystemFor(const Gens& fs, const Gens& xs, 
 
 }  // namespace
 
+namespace {
+
+// Above this many terms, multiplied out, an equation is not given to the
+// engine: its polynomial arithmetic on such sizes runs for minutes without
+// looking at the interrupt flag, and no closed form or numerical root of
+// such a polynomial would be of use.
+constexpr double kEquationTermBound = 4000;
+
+void refuseEnormous(const Gens& fs) {
+  for (const auto& f : fs) {
+    const double terms = detail::expandedTermEstimate(f);
+    if (terms > kEquationTermBound) {
+      char estimate[32];
+      std::snprintf(estimate, sizeof estimate, "%.2g", terms);
+      throw CalculationLimit(std::string("the equation multiplied out would have about ") + estimate +
+                             " terms, more than the " + std::to_string(int(kEquationTermBound)) +
+                             " that a solution is attempted for");
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<Expr> solve(const Expr& equation, const Expr& unknown, Roots roots) {
   if (!isSymbol(unknown)) throw EngineError("the unknown must be a name, not " + print(unknown));
   gen f = detail::exactNumbers(difference(G(equation)));
   gen x = G(unknown);
+  refuseEnormous({f});
   std::optional<Gens> sols;
   guarded([&] {
     sols = solveFor(f, x, 0);
@@ -1173,6 +1198,7 @@ SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector
   Gens fs, xs;
   for (auto i : byText) fs.push_back(detail::exactNumbers(difference(G(equations[i]))));
   for (auto i : byName) xs.push_back(G(unknowns[i]));
+  refuseEnormous(fs);
   SystemSolution out;
   if (isLinear(fs, xs)) {
     gen r = guarded([&] { return giac::_linsolve(seq({list(fs), list(xs)}), ctx()); });

@@ -11,7 +11,7 @@ namespace morvanta {
 class Failure : public std::runtime_error {
  public:
   Failure(std::string kind, const std::string& message)
-      : std::runtime_error(message), kind_(std::move(kind)) {}
+      : std::runtime_error(withoutNul(message)), kind_(std::move(kind)) {}
   const std::string& kind() const { return kind_; }
   // The field whose text was being read, as "label (batch name)"; empty when
   // the failure did not come from reading a field.
@@ -19,6 +19,19 @@ class Failure : public std::runtime_error {
   void setField(std::string field) { field_ = std::move(field); }
 
  private:
+  // The message is kept as a C string, which would end at a NUL of field
+  // text quoted in it: the NUL is written as its control picture, as the
+  // failure report shows every control character.
+  static std::string withoutNul(const std::string& message) {
+    std::string out;
+    for (char c : message)
+      if (c == '\0')
+        out += "\xE2\x90\x80";
+      else
+        out += c;
+    return out;
+  }
+
   std::string kind_;
   std::string field_;
 };
@@ -68,6 +81,14 @@ class LimitError : public ReadError {
  public:
   LimitError(const std::string& message, std::string text, std::size_t column)
       : ReadError("LimitError", message, std::move(text), column) {}
+};
+
+// A calculation that needed, or would need, more than the program's bounds
+// on memory and size. A limit failure like the reading bounds, but it refers
+// to no text.
+class CalculationLimit : public Failure {
+ public:
+  explicit CalculationLimit(const std::string& message) : Failure("LimitError", message) {}
 };
 
 // A substitution statement of the wrong form or with mismatched counts.

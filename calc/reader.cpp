@@ -136,27 +136,44 @@ class Reader {
 
   /// sum: product (('+' | '-') product)*
   EngineValue sum() {
-    EngineValue v = product();
-    while (tok_.kind == Tok::Plus || tok_.kind == Tok::Minus) {
-      Token op = tok_;
-      advance();
-      EngineValue r = product();
-      v = binary(op, v, r);
-    }
-    return v;
+    return chain([this] { return product(); }, Tok::Plus, Tok::Minus);
   }
 
   /// product: unary (('*' | '/') unary)*
   EngineValue product() {
-    EngineValue v = unary();
-    while (tok_.kind == Tok::Star || tok_.kind == Tok::Slash) {
+    return chain([this] { return unary(); }, Tok::Star, Tok::Slash);
+  }
+
+  // A left-associative chain of one level. Plain numbers combine as they
+  // come; from the first symbolic value on, a short chain is folded step by
+  // step, while a long one goes to the engine as one node, evaluated once
+  // (each step would evaluate the whole growing left operand again).
+  template <class Operand>
+  EngineValue chain(Operand&& operand, Tok direct, Tok inverse) {
+    EngineValue v = operand();
+    std::vector<std::pair<Token, EngineValue>> pending;
+    while (tok_.kind == direct || tok_.kind == inverse) {
       Token op = tok_;
       advance();
-      EngineValue r = unary();
-      v = binary(op, v, r);
+      EngineValue r = operand();
+      if (pending.empty() && v.isPlainNumber() && r.isPlainNumber())
+        v = binary(op, v, r);
+      else
+        pending.emplace_back(op, scalar(r, op));
     }
-    return v;
+    if (pending.empty()) return v;
+    scalar(v, pending.front().first);
+    if (pending.size() < kLongChain) {
+      for (const auto& [op, r] : pending) v = binary(op, v, r);
+      return v;
+    }
+    std::vector<std::pair<bool, Expr>> rest;
+    for (const auto& [op, r] : pending) rest.emplace_back(op.kind == inverse, toExpr(r));
+    return direct == Tok::Plus ? engine::sumChain(toExpr(v), rest) : engine::productChain(toExpr(v), rest);
   }
+
+  // Chains of at least this many symbolic steps are built in one node.
+  static constexpr std::size_t kLongChain = 16;
 
   /// unary: ('-' | '+') unary | power
   EngineValue unary() {
@@ -308,6 +325,11 @@ class Reader {
       if (auto r = plain(op, a, b)) return *r;
     }
     Expr x = toExpr(a), y = toExpr(b);
+    // A symbolic product with a float zero is the engine's zero: raised to a
+    // negative power it fails as a plain zero does.
+    if (op.kind == Tok::Power && b.isPlainNumber() && (b.isInteger() ? b.integer() < 0 : b.real() < 0) &&
+        engine::isZeroNumber(x))
+      throw ArithmeticError("zero raised to a negative power", text_, op.column);
     switch (op.kind) {
       case Tok::Plus: return engine::add(x, y);
       case Tok::Minus: return engine::sub(x, y);
@@ -473,7 +495,7 @@ class Reader {
 }  // namespace
 
 EngineValue ReadExpression(const std::string& text, const Environment& env) {
-  if (text.size() > kMaxTextLength)
+  if (characterCount(text) > kMaxTextLength)
     throw LimitError("the text is longer than " + std::to_string(kMaxTextLength) + " characters", text,
                      kMaxTextLength + 1);
   Reader reader(text, env);

@@ -14,6 +14,13 @@ inline constexpr std::size_t kMaxTextLength = 10000;      // characters of one f
 inline constexpr int kMaxNesting = 200;                   // brackets, calls, signs and powers
 inline constexpr std::size_t kMaxIntegerDigits = 1000000; // plain integer results
 
+// The characters of a UTF-8 text, as the bounds and columns count them.
+inline std::size_t characterCount(const std::string& text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
 // Reads a whole text in the notation. A comma list gives a tuple.
 EngineValue ReadExpression(const std::string& text, const Environment& env);
 

@@ -63,14 +63,22 @@ Session::Session(std::ostream& report, std::ostream& failures) : report_(report)
 bool Session::run(const std::function<void(Session&)>& calculation) {
   engine::InterruptScope interrupts;
   try {
-    calculation(*this);
-    return true;
+    try {
+      calculation(*this);
+      return true;
+    } catch (const Failure& f) {
+      // Whatever failed after Ctrl+C failed because of it.
+      if (f.kind() != "Interrupted" && f.kind() != "LimitError") engine::throwIfInterrupted();
+      throw;
+    } catch (const std::bad_alloc&) {
+      engine::throwIfInterrupted();
+      throw EngineError("out of memory");
+    } catch (const std::exception& e) {
+      engine::throwIfInterrupted();
+      throw EngineError(e.what());
+    }
   } catch (const Failure& f) {
     failures_ << failureReport(f) << std::flush;
-  } catch (const std::bad_alloc&) {
-    failures_ << failureReport(EngineError("out of memory")) << std::flush;
-  } catch (const std::exception& e) {
-    failures_ << failureReport(EngineError(e.what())) << std::flush;
   }
   return false;
 }

@@ -46,6 +46,18 @@ std::vector<std::string> nameList(const std::string& text, std::size_t offset, c
   return names;
 }
 
+// Whether a comma stands outside every parenthesis (the text has been read,
+// so its parentheses balance).
+bool hasTopLevelComma(const std::string& text) {
+  int depth = 0;
+  for (char c : text) {
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c == ',' && depth == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void SymbolTable::declare(const std::string& name) { table_.insert_or_assign(name, engine::symbol(name)); }
@@ -57,7 +69,7 @@ std::optional<Expr> SymbolTable::find(const std::string& name) const {
 }
 
 void DeclareSymbols(SymbolTable& table, const std::string& text) {
-  if (text.size() > kMaxTextLength)
+  if (characterCount(text) > kMaxTextLength)
     throw LimitError("the text is longer than " + std::to_string(kMaxTextLength) + " characters", text,
                      kMaxTextLength + 1);
   for (const auto& name : nameList(text, 0, text)) table.declare(name);
@@ -73,8 +85,11 @@ SubstitutionBindings ApplySubstitution(const SymbolTable& table, const std::stri
   if (names.empty()) throw SubstitutionError("the substitution has no names before '='");
   std::vector<EngineValue> values;
   try {
-    EngineValue v = ReadExpression(text.substr(eq + 1), Environment::symbolic(table));
-    if (v.isTuple())
+    const std::string valueText = text.substr(eq + 1);
+    EngineValue v = ReadExpression(valueText, Environment::symbolic(table));
+    // The values are the comma list after '='; a parenthesised tuple is one
+    // value, whether there are other values or not.
+    if (v.isTuple() && hasTopLevelComma(valueText))
       values = v.tuple().items;
     else
       values.push_back(v);
@@ -85,6 +100,10 @@ SubstitutionBindings ApplySubstitution(const SymbolTable& table, const std::stri
     e.relocate(text, chars);
     throw;
   }
+  for (const auto& v : values)
+    if (v.isTuple())
+      throw SubstitutionError("a value of the substitution cannot be a tuple: one name takes one value, as in "
+                              "a,b=1,2");
   if (values.size() != names.size())
     throw SubstitutionError("the substitution has " + std::to_string(names.size()) + " name" +
                             (names.size() == 1 ? "" : "s") + " but " + std::to_string(values.size()) + " value" +

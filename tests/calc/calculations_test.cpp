@@ -126,6 +126,27 @@ TEST_F(Calculations, IntegrationOverAFiniteRange) {
   EXPECT_TRUE(close(valueAfter(l[3], "∫(0, 1)f(x)dx = ", 0.0), std::sqrt(M_PI) / 2 * std::erf(1.0))) << l[3];
 }
 
+// Where the value is too large for a float, the engine's numerical check of
+// its exact value overflows: the result is still the one exact value.
+TEST_F(Calculations, AnIntegralTooLargeForAFloatIsOneValue) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"exp(x)", "0,1000"}, {"x", "0,10**200"}, {"exp(-x)", "-1000,0"}};
+  const std::vector<std::string> want = {"∫(0, 1000)f(x)dx = exp(1000) - 1",
+                                         "∫(0, " + std::string("1") + std::string(200, '0') + ")f(x)dx = 5" +
+                                             std::string(399, '0'),
+                                         "∫(-1000, 0)f(x)dx = exp(1000) - 1"};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    report.str("");
+    ToolForm f = ToolForm::defaults(ToolKind::Integration);
+    f.EditBox1 = cases[i].first;
+    f.EditBox5 = cases[i].second;
+    ASSERT_TRUE(run(Calculation_Inte, f)) << failures.str();
+    const auto l = lines();
+    ASSERT_GE(l.size(), 4u);
+    EXPECT_EQ(l[3], want[i]) << cases[i].first;
+  }
+}
+
 // 1/x has no integral over a range that holds its pole; a principal value of 0
 // would be a wrong answer given silently.
 TEST_F(Calculations, AnIntegralOverAPoleIsNotZero) {

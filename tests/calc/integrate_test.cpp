@@ -214,10 +214,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(IntegralInterruption, CtrlCIsNotTakenForTheTimeBudget) {
+  {
+    engine::InterruptScope scope;
+    std::raise(SIGINT);  // as if pressed just before the engine started
+    EXPECT_THROW(antiderivative("(u + v*log(w*(a + b*x)**2/(c + d*x)**2))**2/(a*g + b*g*x)**5"), Interrupted);
+    // The interruption holds until the calculation ends: whatever the
+    // calculation tries next is interrupted too.
+    EXPECT_THROW(antiderivative("2*x"), Interrupted);
+  }
+  // The next calculation runs normally.
   engine::InterruptScope scope;
-  std::raise(SIGINT);  // as if pressed just before the engine started
-  EXPECT_THROW(antiderivative("(u + v*log(w*(a + b*x)**2/(c + d*x)**2))**2/(a*g + b*g*x)**5"), Interrupted);
-  // The next integral runs normally.
   EXPECT_EQ(antiderivative("2*x"), "x**2");
 }
 

@@ -15,10 +15,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The derivative of this product runs for minutes in the engine; the
-// f(x) line is written just before the engine starts on it.
-const std::string kSlowRequest = requestLine("diff", {{"EditBox1", "(x+a)**3000*(x+b)**3000"}});
-const std::string kSlowReportBeforeEngine = kDiffBanner + "\nf(x) = (x + a)**3000*(x + b)**3000\n";
+// Solving eleven nested squarings, ((x+1)**2+1)**2 ... = 0, runs for
+// minutes in the engine; the equation is written just before the engine
+// starts on it.
+std::string nestedSquarings(const std::string& plus) {
+  std::string e = "x";
+  for (int i = 0; i < 11; ++i) e = "(" + e + plus + "1)**2";
+  return e;
+}
+const std::string kSlowRequest = requestLine(
+    "solve", {{"EditBox11", nestedSquarings("+")}, {"EditBox12", "0"}, {"EditBox21", ""}, {"EditBox4", "x"},
+              {"EditBox5", ""}});
+const std::string kSlowReportBeforeEngine =
+    kSolveBanner + "\n＜入力式＞\n" + nestedSquarings(" + ") + " = 0\n\n";
 
 const std::string kQuickRequest = requestLine("diff", {{"EditBox1", "x**2"}});
 const std::string kQuickReport = kDiffBanner + "\nf(x) = x**2\nf'(x) = 2*x\n\nCalculation Completed\n\n";

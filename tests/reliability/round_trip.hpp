@@ -91,14 +91,10 @@ inline Agreement sameMeaning(const std::string& text, const std::string& other) 
 // What a round trip may show besides a text that reads back unchanged.
 enum class Tolerance {
   None,
-  // Known, until the printed form reads back unchanged:
-  // - an exact fraction prints as a/b, which the notation reads as a
-  //   floating-point division (atanh(6) prints as log(-7/5)/2, which reads
-  //   back as a complex float; (0.0*u)**-2 prints as 1/0.0**2, which the
-  //   plain arithmetic fails on as a division by zero);
-  // - a value with an infinite factor prints as text that reads back as
-  //   another value (0.0**-x-33 prints as exp(oo*x) - 33, which reads back
-  //   as nan).
+  // A limitation of the notation: an exact fraction of plain numbers prints
+  // as a/b, which the notation reads as a floating-point division (atanh(6)
+  // prints as log(-7/5)/2, which reads back as a complex float); the
+  // notation has no text that reads as the exact fraction.
   // Accepts a printed text unless both texts have finite values, with the
   // declared names bound to numbers, and the values differ.
   SameMeaning,

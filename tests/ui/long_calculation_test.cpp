@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <functional>
 #include <sstream>
+#include <string>
 
 #include "calc/session.hpp"
 #include "ui/calculation_runner.hpp"
@@ -35,9 +36,19 @@ const char* const kDiffBanner = "############### DIFFERENTIAL SOLUTION #########
 const char* const kSolutionBanner = "############### SOLUTION ###############";
 const char* const kInterrupted = "Failure (Interrupted): the calculation was interrupted\n";
 
-// A derivative and an equation that take minutes in the engine.
-const char* const kSlowDerivative = "(x+a)**3000*(x+b)**3000";
-const char* const kSlowEquation = "(x+a)**300*(x+b)**300";
+// A derivative and an equation that take seconds to minutes in the engine:
+// the product of a thousand factors x, and eleven nested squarings
+// ((x+1)**2+1)**2 ... = 0 (larger powers are refused before the engine starts).
+const std::string kSlowDerivative = [] {
+  std::string s = "x";
+  for (int i = 1; i < 1000; ++i) s += "*x";
+  return s;
+}();
+const std::string kSlowEquation = [] {
+  std::string s = "x";
+  for (int i = 0; i < 11; ++i) s = "(" + s + "+1)**2";
+  return s;
+}();
 
 // By then the engine is well inside the slow calculation.
 constexpr int kWhileRunningMs = 400;
@@ -65,13 +76,13 @@ struct Program {
   ToolWindow* slowTool() {
     ToolWindow* tool = root.Differentiate();
     QTest::qWaitForWindowExposed(tool);
-    setField(tool, "EditBox1", kSlowDerivative);
+    setField(tool, "EditBox1", kSlowDerivative.c_str());
     return tool;
   }
   // The main window's form as one slow equation.
   void slowEquation() {
-    setField(&root, "EditBox11", kSlowEquation);
-    setField(&root, "EditBox12", "c");
+    setField(&root, "EditBox11", kSlowEquation.c_str());
+    setField(&root, "EditBox12", "0");
     setField(&root, "EditBox21", "");
     setField(&root, "EditBox4", "x");
   }
