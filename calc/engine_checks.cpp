@@ -23,19 +23,6 @@ using giac::gen;
 using C = Complex;
 using R = long double;
 
-bool finite(const C& z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
-
-// Functions that are not analytic: an expression holding them is only
-// compared with others where its symbols are real.
-bool nonAnalytic(const gen& g) {
-  return anyPart(g, [](const gen& x) {
-    if (x.type != giac::_SYMB) return false;
-    const auto& op = x._SYMBptr->sommet;
-    return op == *giac::at_abs || op == *giac::at_sign || op == *giac::at_re || op == *giac::at_im ||
-           op == *giac::at_conj || op == *giac::at_arg || op == *giac::at_floor || op == *giac::at_ceil ||
-           op == *giac::at_min || op == *giac::at_max;
-  });
-}
 
 // The symmetric difference quotient with one Richardson step: error of order
 // h**4, and a step small enough that a branch cut passed by the stencil is
@@ -127,7 +114,7 @@ bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::ge
   for (const auto& s : freeIdentifiers(gen(giac::makevecteur(F, f))))
     if (s != x) symbols.push_back(s);
   SamplePoints points(symbols, 20261214);
-  const bool complexToo = !nonAnalytic(f);
+  const bool complexToo = !hasRealOnlyForms(f);
   struct Class {
     std::function<PointValues()> next;
     bool bothDirections;

@@ -23,8 +23,6 @@ using giac::gen;
 using C = Complex;
 using R = long double;
 
-bool finite(const C& z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
-
 // --- the integral by tanh-sinh quadrature ---------------------------------------
 
 // The integral of f over a path from a to b (a straight line between finite
@@ -88,7 +86,7 @@ std::optional<C> quadrature(const gen& f, const gen& x, const gen& lower, const 
     for (R t = -tMax + h; t < tMax; t += 2 * h) add(t);
     if (failed) return std::nullopt;
     C estimate = sum * h;
-    if (!finite(estimate)) return std::nullopt;
+    if (!isFinite(estimate)) return std::nullopt;
     if (previous && level >= 4 && std::abs(estimate - *previous) <= tolerance * std::abs(estimate) + 1e-3L * tolerance)
       return estimate;
     previous = estimate;
@@ -125,11 +123,11 @@ std::optional<C> partialSums(const gen& term, const gen& k, const gen& lower, co
     sum += *v;
     if (!infinite) continue;
     small = std::abs(*v) <= 1e-19L * std::abs(sum) ? small + 1 : 0;
-    if (small >= 8) return finite(sum) ? std::optional<C>(sum) : std::nullopt;
+    if (small >= 8) return isFinite(sum) ? std::optional<C>(sum) : std::nullopt;
     if (count == 1000 || count == 2000 || count == 4000 || count == 8000) checkpoints.push_back(sum);
     if (count == 8000) break;
   }
-  if (!infinite) return finite(sum) ? std::optional<C>(sum) : std::nullopt;
+  if (!infinite) return isFinite(sum) ? std::optional<C>(sum) : std::nullopt;
   if (checkpoints.size() != 4) return std::nullopt;
   // Richardson's extrapolation in 1/N: each column removes one power.
   std::vector<C> column = checkpoints;
@@ -142,7 +140,7 @@ std::optional<C> partialSums(const gen& term, const gen& k, const gen& lower, co
     column = next;
   }
   C estimate = column.back();
-  if (!finite(estimate) || std::abs(estimate - before) > 1e-9L * std::abs(estimate) + 1e-15L) return std::nullopt;
+  if (!isFinite(estimate) || std::abs(estimate - before) > 1e-9L * std::abs(estimate) + 1e-15L) return std::nullopt;
   return estimate;
 }
 

@@ -9,6 +9,7 @@
 #include <giac/static_extern.h>
 
 #include <chrono>
+#include <cmath>
 #include <complex>
 #include <ctime>
 #include <functional>
@@ -177,6 +178,7 @@ std::optional<giac::gen> untilBudget(int milliseconds, const std::function<giac:
 using Complex = std::complex<long double>;
 // Values given to identifiers (user symbols, stand-ins) at one point.
 using PointValues = std::vector<std::pair<giac::gen, Complex>>;
+inline bool isFinite(const Complex& z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
 // The value of g at the point: every function on its principal branch,
 // computed without the engine. Nothing where g is undefined or infinite

@@ -24,8 +24,6 @@ using R = long double;
 constexpr R kPi = 3.141592653589793238462643383279502884L;
 constexpr R kEulerGamma = 0.577215664901532860606512090082402431L;
 
-bool finite(const C& z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
-
 std::optional<R> realNumber(const gen& g) {
   switch (g.type) {
     case giac::_INT_: return R(g.val);
@@ -166,7 +164,7 @@ std::optional<C> lambertW(const C& z, long k) {
     C e = std::exp(w), f = w * e - z;
     C step = f / (e * (w + R(1)) - (w + R(2)) * f / (R(2) * w + R(2)));
     w -= step;
-    if (!finite(w)) return std::nullopt;
+    if (!isFinite(w)) return std::nullopt;
     if (std::abs(step) < 1e-19L * (1 + std::abs(w))) break;
   }
   if (std::abs(w * std::exp(w) - z) > 1e-14L * (1 + std::abs(z))) return std::nullopt;
@@ -188,7 +186,7 @@ class Evaluator {
 
   std::optional<C> operator()(const gen& g) const {
     auto v = value(g);
-    if (!v || !finite(*v)) return std::nullopt;
+    if (!v || !isFinite(*v)) return std::nullopt;
     return v;
   }
 
@@ -224,7 +222,7 @@ class Evaluator {
     std::vector<C> out;
     auto one = [&](const gen& x) {
       auto v = value(x);
-      if (!v || !finite(*v)) ok = false;
+      if (!v || !isFinite(*v)) ok = false;
       else out.push_back(*v);
     };
     if (a.type == giac::_VECT)
