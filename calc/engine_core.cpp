@@ -87,6 +87,7 @@ giac::context* ctx() {
     giac::decimal_digits(20, c);   // numerical values as 67-bit MPFR numbers
     giac::complex_mode(false, c);
     quietNumberLibrary();
+    setUpEngineClock();
     return c;
   }();
   return c;
@@ -198,29 +199,8 @@ class Watchdog {
 }  // namespace
 
 std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac::gen()>& f) {
-  giac::gen r;
-  bool expired = false;
-  bool failed = false;
-  // Budgets do not nest: an inner one replaces the outer one's deadline.
-  Watchdog& dog = Watchdog::instance();
-  unsigned generation = dog.arm(milliseconds);
-  try {
-    r = f();
-  } catch (const std::exception&) {
-    failed = true;
-  }
-  expired = dog.disarm(generation);
-  keepInterruptHandler();
-  if (interruptRequested.load()) {
-    giac::ctrl_c = giac::interrupted = false;
-    throwInterruption();
-  }
-  if (expired) {
-    giac::ctrl_c = giac::interrupted = false;
-    return std::nullopt;
-  }
-  if (failed || r.type == giac::_STRNG) return std::nullopt;
-  return r;
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(4LL * milliseconds + 2000);
+  return withinWork(milliseconds, guard, f);
 }
 
 std::chrono::nanoseconds processorTime(clockid_t clock) {
@@ -233,10 +213,10 @@ std::chrono::nanoseconds threadProcessorTime() { return processorTime(CLOCK_THRE
 
 namespace {
 
-// A budget of work is a timer on the calling thread's processor-time clock:
-// the kernel sends this signal to that thread when the thread itself has
-// used the time, however busy the machine is, and the handler raises the
-// engine's interrupt flag.
+// The backstop of a budget of work is a timer on the calling thread's
+// processor-time clock: the kernel sends this signal to that thread when the
+// thread itself has used the time, and the handler raises the engine's
+// interrupt flag.
 const int kWorkSignal = SIGRTMIN + 5;
 volatile std::sig_atomic_t workSpent = 0;
 
@@ -294,20 +274,27 @@ std::optional<giac::gen> withinWork(int milliseconds, std::chrono::steady_clock:
   if (wall <= 0) return std::nullopt;
   giac::gen r;
   bool failed = false;
+  // Budgets do not nest on the clocks: an inner one replaces the outer
+  // one's guards. The work limit nests.
   Watchdog& dog = Watchdog::instance();
   unsigned generation = dog.arm(int(std::min<long long>(wall, 1LL << 30)));
-  WorkTimer work(milliseconds);
-  try {
-    r = f();
-  } catch (const std::exception&) {
-    failed = true;
+  WorkTimer backstop(kProcessorTimeGuard * milliseconds);
+  bool expired = false;
+  {
+    WorkLimit work(std::uint64_t(milliseconds) * kWorkPerMs);
+    try {
+      r = f();
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    expired = work.reached();
   }
-  bool expired = work.spent();
+  expired = backstop.spent() || expired;
   expired = dog.disarm(generation) || expired;
   keepInterruptHandler();
-  if (interruptRequested.exchange(false)) {
+  if (interruptRequested.load()) {
     giac::ctrl_c = giac::interrupted = false;
-    throw Interrupted();
+    throwInterruption();
   }
   if (expired) {
     giac::ctrl_c = giac::interrupted = false;
@@ -828,10 +815,18 @@ void requestInterrupt() {
   if (scopeDepth > 0) onInterrupt(SIGINT);
 }
 
+namespace {
+constexpr unsigned kRandomSeed = 20261214;
+}  // namespace
+
 InterruptScope::InterruptScope() {
   if (scopeDepth++ == 0) {
     interruptRequested = false;
     giac::ctrl_c = giac::interrupted = false;
+    // Some of the engine's methods choose random evaluation points: the
+    // same calculation takes the same path from the same seeds.
+    giac::rand_seed(kRandomSeed, ctx());
+    std::srand(kRandomSeed);
     if (!interruptThread) previousHandler = std::signal(SIGINT, onInterrupt);
     startMemoryWatch();
   }

@@ -9,6 +9,7 @@
 #include <giac/static_extern.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <complex>
 #include <ctime>
@@ -165,9 +166,50 @@ giac::gen floatNaNAsUndefined(const giac::gen& g);
 // op of a float or complex float; NotSupported where no reliable value is known.
 giac::gen specialNumericValue(const giac::unary_function_ptr& op, const giac::gen& numericArg);
 
-// Runs an engine operation for at most the given time. Returns nothing when
-// the budget ran out or the engine failed; a user's Ctrl+C still throws
-// Interrupted.
+// --- the engine's clock (engine_clock.cpp) -----------------------------------
+
+// From now on the engine's library no longer pauses (it sleeps a millisecond
+// for every error value it builds), and its clock() counts work. Called once,
+// when the engine is set up.
+void setUpEngineClock();
+// Whether a return address lies in the engine's library.
+bool fromEngine(const void* returnAddress);
+
+// --- work (engine_work.cpp) --------------------------------------------------
+
+// The work the calling thread has done so far: the number of memory blocks it
+// has allocated. The same for the same calculation on a busy machine as on an
+// idle one, unlike any clock.
+std::uint64_t workDone();
+// Units of work in one millisecond of an engine calculation on a typical
+// machine: budgets are written in milliseconds and counted in work.
+inline constexpr std::uint64_t kWorkPerMs = 5000;
+// A few steps of the engine compute long without allocating (divisions of
+// huge integers): a budget also ends when the thread's processor time
+// reaches this many times its milliseconds. Such steps are the only ones
+// whose outcome can depend on the machine's load.
+inline constexpr int kProcessorTimeGuard = 3;
+
+// While it lives, the engine's interrupt flag is raised once the calling
+// thread has done `units` more work (or an enclosing limit is reached first).
+class WorkLimit {
+ public:
+  explicit WorkLimit(std::uint64_t units);
+  ~WorkLimit();
+  WorkLimit(const WorkLimit&) = delete;
+  WorkLimit& operator=(const WorkLimit&) = delete;
+  bool reached() const;
+
+ private:
+  std::uint64_t outer_;
+  bool outerReached_;
+};
+
+// Runs an engine operation within a budget of work worth the given
+// milliseconds (see withinWork), with a wall-clock guard several times
+// longer that only ends what a machine far too busy could not finish.
+// Returns nothing when the budget ran out or the engine failed; a user's
+// Ctrl+C still throws Interrupted.
 std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac::gen()>& f);
 // The same, but the engine's failures still throw: nothing only when the
 // budget ran out.
@@ -234,11 +276,13 @@ bool contradicts(const giac::gen& a, const giac::gen& b);
 // g holds roots, non-integer powers, logarithms or inverse functions.
 bool mayRewriteUnfaithfully(const giac::gen& g);
 
-// Runs an engine operation until it has used the given processor time of
-// the calling thread, or until the wall-clock guard passes. Processor time
-// measures the work done: nearly the same on a busy machine as on an idle
-// one, so that a result does not depend on what else is running. Nothing
-// when either ran out or the engine failed; Ctrl+C still throws Interrupted.
+// Runs an engine operation until it has done the work of the given
+// milliseconds (kWorkPerMs units each), so that whether it finishes does not
+// depend on what else the machine is running. Two guards only end what no
+// budget of work would: kProcessorTimeGuard times the milliseconds of the
+// thread's processor time, for a step that computes long without
+// allocating, and the wall-clock `guard`. Nothing when any ran out or the engine failed; Ctrl+C
+// still throws Interrupted.
 std::optional<giac::gen> withinWork(int milliseconds, std::chrono::steady_clock::time_point guard,
                                     const std::function<giac::gen()>& f);
 // The processor time of a thread's clock, and of the calling thread.

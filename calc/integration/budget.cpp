@@ -1,23 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The budget of the antiderivative search: work, counted as the processor
-// time of the thread that searches, and a wall-clock guard.
+// The budget of the antiderivative search: work, counted by the thread that
+// searches (detail::workDone), and a wall-clock guard.
 
 
 #include "calc/integration/rules.hpp"
 
 namespace morvanta::engine::integration {
 
+using detail::kWorkPerMs;
+using detail::workDone;
+
 Deadline::Deadline()
-    : end_(detail::threadProcessorTime() + std::chrono::milliseconds(kBudgetMs)), guard_(Clock::now() + kWallClockGuard) {}
+    : end_(workDone() + kBudgetMs * kWorkPerMs),
+      processorGuard_(detail::threadProcessorTime() +
+                      std::chrono::milliseconds(std::int64_t(detail::kProcessorTimeGuard) * kBudgetMs)),
+      guard_(Clock::now() + kWallClockGuard) {}
 
 Deadline::Deadline(const Deadline& whole, int ms)
-    : end_(std::min(whole.end_, detail::threadProcessorTime() + std::chrono::nanoseconds(std::chrono::milliseconds(ms)))),
+    : end_(std::min(whole.end_, workDone() + std::uint64_t(ms > 0 ? ms : 0) * kWorkPerMs)),
+      processorGuard_(whole.processorGuard_),
       guard_(whole.guard_) {}
 
 int Deadline::leftMs() const {
-  if (Clock::now() >= guard_) return 0;
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - detail::threadProcessorTime()).count();
-  return left > 0 ? int(left) : 0;
+  if (Clock::now() >= guard_ || detail::threadProcessorTime() >= processorGuard_) return 0;
+  const std::uint64_t done = workDone();
+  return done < end_ ? int((end_ - done) / kWorkPerMs) : 0;
 }
 
 bool Deadline::over() const { return leftMs() < 5; }

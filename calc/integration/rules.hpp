@@ -48,13 +48,14 @@ using giac::gen;
 using Clock = std::chrono::steady_clock;
 
 // The work the whole search for one antiderivative may do, in milliseconds
-// of the searching thread's processor time. The engine counts none of its
-// operations; the processor time of one thread is the nearest measure of
-// them, and nearly the same on a busy machine as on an idle one, so that
-// the same integral gets the same answer whatever else is running.
+// of a typical machine: counted in units of work (detail::workDone), which
+// are the same on a busy machine as on an idle one, so that the same
+// integral gets the same answer whatever else is running.
 inline constexpr int kBudgetMs = 900;
-// A wall-clock guard beside it that only ends searches a machine far too
-// busy could not finish: the answer is then the unevaluated integral.
+// Two guards beside it only end hopeless searches: the searching thread's
+// processor time (kProcessorTimeGuard times the budget), for searches whose
+// steps compute long without allocating, and a wall clock, for a machine far
+// too busy. The answer is then the unevaluated integral.
 inline constexpr auto kWallClockGuard = std::chrono::seconds(10);
 
 class Deadline {
@@ -62,13 +63,14 @@ class Deadline {
   Deadline();
   // A part of another budget: at most `ms` of the work left of it.
   Deadline(const Deadline& whole, int ms);
-  // The work left, in milliseconds of processor time.
+  // The work left, in milliseconds.
   int leftMs() const;
   bool over() const;
   Clock::time_point guard() const { return guard_; }
 
  private:
-  std::chrono::nanoseconds end_;  // on the thread's processor-time clock
+  std::uint64_t end_;  // in units of work of the searching thread
+  std::chrono::nanoseconds processorGuard_;
   Clock::time_point guard_;
 };
 

@@ -99,10 +99,9 @@ INSTANTIATE_TEST_SUITE_P(EngineForms, RuleFamily,
 
 // Integrals whose search takes a good part of its budget, and one that
 // spends all of it: their answers must not depend on how busy the machine is.
-// Disabled while it fails: the budget counts the searching thread's
-// processor time, and threads that share its core make the same work take
-// more of it, so the tangent integral below runs out of budget beside them.
-TEST(IntegralDeterminism, DISABLED_SameAnswersBesideBusyThreads) {
+// Threads that share the searching thread's core make the same work take
+// more time; the budget counts work, so the answers stay the same.
+TEST(IntegralDeterminism, SameAnswersBesideBusyThreads) {
   const std::vector<std::string> integrands{
       "tan(x)/sqrt(a + b*cos(x))",
       "tan(d + u*x)**5/(a + b*tan(d + u*x)**2 + c*tan(d + u*x)**4)**(3/2)",
