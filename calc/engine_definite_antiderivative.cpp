@@ -29,8 +29,10 @@ using C = Complex;
 constexpr int kLimitBudgetMs = 1500;
 
 bool isValue(const gen& g, const gen& x) {
+  // A limit the engine could not take comes back as limit(...), one of an
+  // oscillating function as bounded_function(...).
   return !giac::has_inf_or_undef(g) && !dependsOn(g, x) && !hasOp(g, *giac::at_limit) &&
-         !hasOp(g, *giac::at_integrate);
+         !hasOp(g, *giac::at_bounded_function) && !hasOp(g, *giac::at_integrate);
 }
 
 // F at a bound of the range: at a finite bound F there where that is a
@@ -80,12 +82,12 @@ std::optional<ConditionalValue> integralFromAntiderivative(const gen& f, const g
                                                            const std::vector<gen>& params) {
   // Bounds in the order of the quadrature's paths, which run from a finite
   // bound towards +oo and from -oo towards a finite bound.
+  if (a == b || a == giac::unsigned_inf || b == giac::unsigned_inf) return std::nullopt;
   if (a == giac::plus_inf || b == giac::minus_inf) {
     auto r = integralFromAntiderivative(f, x, b, a, params);
     if (r) r->value = giac::operator_minus(0, r->value, ctx());
     return r;
   }
-  if (a == giac::unsigned_inf || b == giac::unsigned_inf || a == b) return std::nullopt;
   Expr found = integralByRule(wrap(f), wrap(x)).value;
   const gen& F = G(found);
   if (hasOp(F, *giac::at_integrate)) return std::nullopt;

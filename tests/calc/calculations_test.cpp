@@ -196,7 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The engine gives no value; the antiderivative has complex roots of
         // unity in it, the difference is real.
         KnownIntegral{"x**6*(1 - x**3)/(x**6 - x**3 + 1)", "0,1", 0.0539125806994446263499287720659},
-        KnownIntegral{"x**6*(1 - x**3)/(x**6 - x**3 + 1)", "1,2", -3.2876130702318666751171646257}));
+        KnownIntegral{"x**6*(1 - x**3)/(x**6 - x**3 + 1)", "1,2", -3.2876130702318666751171646257},
+        // The engine gives no value; F has atan(1/x), which the bound 0 takes
+        // as a limit.
+        KnownIntegral{"x**4*acot(x)/(x**2 + 1)", "0,1", 0.106245183297198291160471553053},
+        // Bounds the other way round.
+        KnownIntegral{"x**4*acot(x)/(x**2 + 1)", "2,1", -0.92277727855069316958085472908}));
 
 // Where F(b) - F(a) is not the integral (F jumps or has a pole inside the
 // range), no value is written unless it is the right one: the difference
