@@ -52,10 +52,13 @@ std::optional<gen> atBound(const gen& F, const gen& x, const gen& bound, int sid
 }
 
 // F(b) - F(a) as limits where needed; undefined where either has no value.
+// The one-sided limits come from inside the range: from above at the lower
+// bound of an increasing range, from below at it when the range runs down.
 gen difference(const gen& F, const gen& x, const gen& a, const gen& b) {
-  auto high = atBound(F, x, b, -1);
+  const int up = giac::is_strictly_greater(a, b, ctx()) ? -1 : 1;
+  auto high = atBound(F, x, b, -up);
   if (!high) return giac::undef;
-  auto low = atBound(F, x, a, 1);
+  auto low = atBound(F, x, a, up);
   if (!low) return giac::undef;
   return giac::operator_minus(*high, *low, ctx());
 }
