@@ -162,8 +162,8 @@ TEST_F(Calculations, AnIntegralOverAPoleIsNotZero) {
 
 // Definite integrals that the engine's own definite integration leaves
 // unevaluated or gives only as a float, written exactly as F(b) - F(a) with
-// F from the antiderivative search. The values are known to 30 digits by
-// independent quadrature.
+// F from the antiderivative search. The values are known to 30 digits, by
+// independent quadrature or from a closed form.
 struct KnownIntegral {
   const char* formula;
   const char* range;
@@ -200,6 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The engine gives no value; F has atan(1/x), which the bound 0 takes
         // as a limit.
         KnownIntegral{"x**4*acot(x)/(x**2 + 1)", "0,1", 0.106245183297198291160471553053},
+        // 6*sin(1): x**(-5/6) has a share of 1e-5 of its integral within
+        // 1e-30 of 0, and the quadrature that checks F(1) - F(0) has to
+        // reach much closer to 0 than that.
+        KnownIntegral{"cos(x**(1/6))/x**(5/6)", "0,1", 5.04882590884737903991501392978},
         // Bounds the other way round.
         KnownIntegral{"x**4*acot(x)/(x**2 + 1)", "2,1", -0.92277727855069316958085472908}));
 
