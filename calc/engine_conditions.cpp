@@ -40,21 +40,28 @@ std::optional<C> quadrature(const gen& f, const gen& x, const gen& lower, const 
   const bool lowMinus = lowInf && lower == giac::minus_inf;
   at.emplace_back(x, C(0));
   const std::size_t slot = at.size() - 1;
-  // u in (-1, 1) mapped onto the path: x(u) and dx/du.
-  auto map = [&](R u, C& xv, C& dx) {
+  // u in (-1, 1) mapped onto the path: x(u) and dx/du. c = 1 - |u| is
+  // given beside u, computed without cancellation: near an end of the path
+  // x is taken from the distance to that end, so that points 1e-100 from a
+  // bound are still distinct from it (an integrand like x**(-5/6) has much
+  // of its integral there).
+  auto map = [&](R u, R c, C& xv, C& dx) {
+    const bool right = u > 0;
+    const R onePlus = right ? 2 - c : c, oneMinus = right ? c : 2 - c;  // 1 + u, 1 - u
     if (!lowInf && !highInf) {
-      xv = (*a + *b) / R(2) + (*b - *a) / R(2) * u;
+      xv = right ? *b - (*b - *a) / R(2) * c : *a + (*b - *a) / R(2) * c;
       dx = (*b - *a) / R(2);
     } else if (lowInf && highInf) {
       R s = lowMinus ? 1 : -1;
-      xv = C(s * u / (1 - u * u));
-      dx = C(s * (1 + u * u) / ((1 - u * u) * (1 - u * u)));
+      R d = onePlus * oneMinus;  // 1 - u**2
+      xv = C(s * u / d);
+      dx = C(s * (1 + u * u) / (d * d));
     } else if (highInf) {
-      xv = *a + C((1 + u) / (1 - u));
-      dx = C(2 / ((1 - u) * (1 - u)));
+      xv = *a + C(onePlus / oneMinus);
+      dx = C(2 / (oneMinus * oneMinus));
     } else {
-      xv = *b - C((1 - u) / (1 + u));
-      dx = C(2 / ((1 + u) * (1 + u)));
+      xv = *b - C(oneMinus / onePlus);
+      dx = C(2 / (onePlus * onePlus));
     }
   };
   const R halfPi = 1.5707963267948966192313216916397514L;
@@ -65,21 +72,23 @@ std::optional<C> quadrature(const gen& f, const gen& x, const gen& lower, const 
   auto add = [&](R t) {
     R s = halfPi * std::sinh(t);
     R u = std::tanh(s);
+    R c = std::exp(-std::fabs(s)) / std::cosh(s);  // 1 - |tanh(s)|
     R w = halfPi * std::cosh(t) / (std::cosh(s) * std::cosh(s));
-    if (!(std::fabs(u) < 1) || w < 1e-300L) return;
+    if (!(c > 0) || w < 1e-300L) return;
     C xv, dx;
-    map(u, xv, dx);
+    map(u, c, xv, dx);
     at[slot].second = xv;
     auto v = pointValue(f, at);
     if (!v) {
       // Far out in a tail a value may overflow; at an inner point the
       // integrand has a singularity we cannot pass.
-      if (std::fabs(u) < 1 - 1e-12L) failed = true;
+      if (c > 1e-12L) failed = true;
       return;
     }
     sum += *v * dx * w;
   };
-  const R tMax = 4;
+  // Far enough out that the ends are within 1e-160 of the bounds.
+  const R tMax = 5.5L;
   for (R t = -tMax; t <= tMax + 1e-9L; t += h) add(t);
   for (int level = 1; level <= deepest; ++level) {
     h /= 2;

@@ -140,14 +140,16 @@ Expr integral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper
 
 namespace {
 
+bool isFloatNumber(const gen& g) {
+  return g.type == giac::_DOUBLE_ || g.type == giac::_REAL || (g.type == giac::_CPLX && detail::isFloat(*g._CPLXptr));
+}
+
 // The engine's numerical integration gives 12 or 13 good digits: a value it
 // gives as a float is computed again by our own quadrature, or else written
 // with the digits it has.
 Expr numericToFullPrecision(const Expr& r, const gen& f, const gen& x, const gen& a, const gen& b) {
   const gen& g = G(r);
-  const bool number = g.type == giac::_DOUBLE_ || g.type == giac::_REAL ||
-                      (g.type == giac::_CPLX && detail::isFloat(*g._CPLXptr));
-  if (!number) return r;
+  if (!isFloatNumber(g)) return r;
   if (auto v = detail::preciseIntegral(f, x, a, b)) {
     Expr re = real(double(v->real()));
     if (std::fabs(double(v->imag())) <= 1e-17 * std::fabs(double(v->real()))) return re;
@@ -169,7 +171,23 @@ ConditionalResult definiteIntegral(const Expr& f, const Expr& x, const Expr& low
   Expr r = integral(f, x, lower, upper);
   const gen &fg = G(f), &xg = G(x), &a = G(lower), &b = G(upper);
   auto params = detail::parametersOf(gen(giac::makevecteur(fg, a, b)), xg);
-  if (params.empty()) return {numericToFullPrecision(r, fg, xg, a, b), ""};
+  // Where the engine's own definite integration gives no value, an
+  // antiderivative of the search may: F(b) - F(a), written only where our
+  // quadrature agrees with it.
+  auto fromAntiderivative = [&]() -> std::optional<ConditionalResult> {
+    auto v = guarded([&] {
+      auto c = detail::integralFromAntiderivative(fg, xg, a, b, params);
+      return c ? gen(giac::makevecteur(c->value, giac::string2gen(c->condition, false))) : giac::undef;
+    });
+    if (giac::is_undef(v)) return std::nullopt;
+    return ConditionalResult{simplify(wrap((*v._VECTptr)[0])), *(*v._VECTptr)[1]._STRNGptr};
+  };
+  if (params.empty()) {
+    // A float is the engine's numerical fallback: an exact value is better.
+    if (detail::hasOp(G(r), *giac::at_integrate) || isFloatNumber(G(r)))
+      if (auto c = fromAntiderivative()) return *c;
+    return {numericToFullPrecision(r, fg, xg, a, b), ""};
+  }
   auto v = guarded([&] {
     auto c = detail::conditionalValue(
         G(r), fg, params,
@@ -180,7 +198,10 @@ ConditionalResult definiteIntegral(const Expr& f, const Expr& x, const Expr& low
         detail::numericalIntegral(fg, xg, a, b), false);
     return c ? gen(giac::makevecteur(c->value, giac::string2gen(c->condition, false))) : giac::undef;
   });
-  if (giac::is_undef(v)) return {wrap(giac::symbolic(giac::at_integrate, seq({fg, xg, a, b}))), ""};
+  if (giac::is_undef(v)) {
+    if (auto c = fromAntiderivative()) return *c;
+    return {wrap(giac::symbolic(giac::at_integrate, seq({fg, xg, a, b}))), ""};
+  }
   return {simplify(wrap((*v._VECTptr)[0])), *(*v._VECTptr)[1]._STRNGptr};
 }
 

@@ -318,6 +318,13 @@ std::optional<ConditionalValue> conditionalValue(const giac::gen& answer, const 
                                                  const std::function<giac::gen()>& underPositiveParameters,
                                                  const NumericalValue& numerical, bool small);
 
+// The definite integral of f from a to b as F(b) - F(a), F found by the
+// antiderivative search (engine_definite_antiderivative.cpp): only where it
+// agrees with our own quadrature of f, at sample points of the parameters
+// when there are any, with the condition under which it does.
+std::optional<ConditionalValue> integralFromAntiderivative(const giac::gen& f, const giac::gen& x, const giac::gen& a,
+                                                           const giac::gen& b, const std::vector<giac::gen>& params);
+
 // The time a single function of field text may take in the engine.
 inline constexpr int kFunctionBudgetMs = 5000;
 

@@ -160,6 +160,68 @@ TEST_F(Calculations, AnIntegralOverAPoleIsNotZero) {
   }
 }
 
+// Definite integrals that the engine's own definite integration leaves
+// unevaluated or gives only as a float, written exactly as F(b) - F(a) with
+// F from the antiderivative search. The values are known to 30 digits, by
+// independent quadrature or from a closed form.
+struct KnownIntegral {
+  const char* formula;
+  const char* range;
+  double value;
+};
+void PrintTo(const KnownIntegral& c, std::ostream* os) { *os << c.formula << " over " << c.range; }
+
+class IntegralFromAnAntiderivative : public Calculations, public testing::WithParamInterface<KnownIntegral> {};
+
+TEST_P(IntegralFromAnAntiderivative, IsWrittenExactlyWithItsKnownValue) {
+  const KnownIntegral& c = GetParam();
+  ToolForm f = ToolForm::defaults(ToolKind::Integration);
+  f.EditBox1 = c.formula;
+  f.EditBox5 = c.range;
+  ASSERT_TRUE(run(Calculation_Inte, f)) << failures.str();
+  const auto l = lines();
+  ASSERT_GE(l.size(), 4u);
+  const std::string prefix = "∫(" + std::string(c.range).replace(std::string(c.range).find(','), 1, ", ") + ")f(x)dx = ";
+  const std::string value = l[3].substr(std::min(l[3].size(), prefix.size()));
+  EXPECT_EQ(value.find("integrate("), std::string::npos) << l[3];
+  EXPECT_EQ(value.find('.'), std::string::npos) << "not exact: " << l[3];
+  EXPECT_TRUE(close(valueAfter(l[3], prefix, 0.0), c.value, 1e-12)) << l[3];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Definite, IntegralFromAnAntiderivative,
+    testing::Values(
+        // The engine gives a float.
+        KnownIntegral{"asinh(x)/(1 + x**2)**(3/2)", "0,1", 0.276651649860257858685404019521},
+        // The engine gives no value; the antiderivative has complex roots of
+        // unity in it, the difference is real.
+        KnownIntegral{"x**6*(1 - x**3)/(x**6 - x**3 + 1)", "0,1", 0.0539125806994446263499287720659},
+        KnownIntegral{"x**6*(1 - x**3)/(x**6 - x**3 + 1)", "1,2", -3.2876130702318666751171646257},
+        // The engine gives no value; F has atan(1/x), which the bound 0 takes
+        // as a limit.
+        KnownIntegral{"x**4*acot(x)/(x**2 + 1)", "0,1", 0.106245183297198291160471553053},
+        // 6*sin(1): x**(-5/6) has a share of 1e-5 of its integral within
+        // 1e-30 of 0, and the quadrature that checks F(1) - F(0) has to
+        // reach much closer to 0 than that.
+        KnownIntegral{"cos(x**(1/6))/x**(5/6)", "0,1", 5.04882590884737903991501392978},
+        // Bounds the other way round.
+        KnownIntegral{"x**4*acot(x)/(x**2 + 1)", "2,1", -0.92277727855069316958085472908}));
+
+// Where F(b) - F(a) is not the integral (F jumps or has a pole inside the
+// range), no value is written unless it is the right one: the difference
+// is compared with our quadrature of the integrand first.
+TEST_F(Calculations, AnAntiderivativeAcrossAPoleGivesNoValue) {
+  // Poles at 0.52 and 1.93: the integral diverges, and F(oo) - F(0) is 0.
+  ToolForm f = ToolForm::defaults(ToolKind::Integration);
+  f.EditBox1 = "(1 - x**2)/(x**4 - 4*x**2 + 1)";
+  f.EditBox5 = "0,oo";
+  ASSERT_TRUE(run(Calculation_Inte, f)) << failures.str();
+  const auto l = lines();
+  ASSERT_GE(l.size(), 4u);
+  const std::string value = l[3].substr(l[3].find("= ") + 2);
+  EXPECT_TRUE(value.rfind("integrate(", 0) == 0 || value == "nan" || value == "oo" || value == "-oo") << l[3];
+}
+
 TEST_F(Calculations, SeriesOfTheDefaults) {
   ASSERT_TRUE(run(CalculationS, ToolForm::defaults(ToolKind::Series))) << failures.str();
   EXPECT_EQ(lines(), std::vector<std::string>({kSeries, "", "A = 1/k**2", "Σ(k=(1, oo))A(k)", "= pi**2/6"}) +

@@ -158,12 +158,39 @@ INSTANTIATE_TEST_SUITE_P(
                  "re(a) > 0"},
         ToolCase{"gaussian", ToolKind::Integration, "exp(-x**2)", "-oo,oo", "sqrt(pi)", ""},
         ToolCase{"parameter_in_a_bound", ToolKind::Integration, "x", "0,a", "a**2/2", ""},
+        // The engine's own definite integration gives no value: F(b) - F(a)
+        // with F from the antiderivative search, compared with quadrature.
+        ToolCase{"lambert_w_moment", ToolKind::Integration, "x*LambertW(a*x)", "0,1",
+                 "LambertW(a)/2 - 1/4 + 1/(4*LambertW(a)) - 1/(8*LambertW(a)**2) + 1/(8*a**2)", ""},
+        ToolCase{"complementary_error_function_moment", ToolKind::Integration, "x*erfc(b*x)", "0,oo", "1/(4*b**2)",
+                 "b > 0"},
         // Sums: the value of a power series where it converges.
         ToolCase{"logarithmic_series", ToolKind::Series, "x**k/k", "1,oo", "-log(1 - x)", "Abs(x) < 1"},
         ToolCase{"geometric_series", ToolKind::Series, "x**k", "1,oo", "x/(1 - x)", "Abs(x) < 1"},
         ToolCase{"cosine_series", ToolKind::Series, "(-1)**k*x**(2*k)/factorial(2*k)", "0,oo", "cos(x)", ""},
         ToolCase{"exponential_series", ToolKind::Series, "x**k/factorial(k)", "0,oo", "exp(x)", ""}),
     [](const testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.name); });
+
+// 2*atan(sqrt((a - 1)/(a + 1))*tan(x/2))/sqrt(a**2 - 1) is an antiderivative
+// that jumps at x = pi, and its difference over 0..2*pi is 0: the integral,
+// 2*pi/sqrt(a**2 - 1) for a > 1, is either written right or not at all.
+TEST(ComplexValues, AnAntiderivativeThatJumpsGivesNoWrongDefiniteIntegral) {
+  std::ostringstream report, failures;
+  Session session{report, failures};
+  ToolForm f = ToolForm::defaults(ToolKind::Integration);
+  f.EditBox1 = "1/(a + cos(x))";
+  f.EditBox5 = "0,2*pi";
+  ASSERT_TRUE(session.run([&](Session& s) { Calculation_Inte(s, f); })) << failures.str();
+  std::istringstream in(report.str());
+  std::string line;
+  while (std::getline(in, line) && line.rfind("∫", 0) != 0) {
+  }
+  const std::string value = line.substr(line.find("= ") + 2);
+  if (value.rfind("integrate(", 0) == 0) return;
+  auto d = distanceAt(value, "2*pi/sqrt(a**2 - 1)", {{"a", "1.3"}});
+  ASSERT_TRUE(d) << value;
+  EXPECT_LT(*d, 1e-8) << value;
+}
 
 // An antiderivative the engine writes with roots of -a/b and log(Abs(...))
 // holds only for constants of opposite signs: whatever is written must
