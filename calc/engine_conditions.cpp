@@ -263,6 +263,27 @@ std::optional<Complex> preciseIntegral(const giac::gen& f, const giac::gen& x, c
   return quadrature(f, x, a, b, {}, 1e-17L, 11);
 }
 
+std::optional<Complex> confirmingIntegral(const giac::gen& f, const giac::gen& x, const giac::gen& a,
+                                          const giac::gen& b) {
+  constexpr R kTolerance = 1e-9L;
+  constexpr int kDeepest = 10;
+  if (auto v = quadrature(f, x, a, b, {}, kTolerance, kDeepest)) return v;
+  // A branch point of a root or logarithm inside a real range (x**2.5 over
+  // -1,1 at 0) spoils the quadrature, which handles such points well at the
+  // ends of the path: the range is split there, or in the middle.
+  if (giac::is_inf(a) || giac::is_inf(b)) return std::nullopt;
+  auto lo = pointValue(a, {}), hi = pointValue(b, {});
+  if (!lo || !hi) return std::nullopt;
+  gen split = lo->imag() == 0 && hi->imag() == 0 && std::min(lo->real(), hi->real()) < 0 &&
+                      std::max(lo->real(), hi->real()) > 0
+                  ? gen(0)
+                  : giac::eval((a + b) / 2, 1, ctx());
+  auto left = quadrature(f, x, a, split, {}, kTolerance, kDeepest);
+  auto right = left ? quadrature(f, x, split, b, {}, kTolerance, kDeepest) : std::nullopt;
+  if (!left || !right) return std::nullopt;
+  return *left + *right;
+}
+
 NumericalValue numericalSum(const giac::gen& term, const giac::gen& k, const giac::gen& a, const giac::gen& b) {
   return [=](const PointValues& at) { return partialSums(term, k, a, b, at); };
 }

@@ -146,8 +146,13 @@ bool isFloatNumber(const gen& g) {
 
 // The engine's numerical integration gives 12 or 13 good digits: a value it
 // gives as a float is computed again by our own quadrature, or else written
-// with the digits it has.
-Expr numericToFullPrecision(const Expr& r, const gen& f, const gen& x, const gen& a, const gen& b) {
+// with the digits it has. Where our quadrature, to fewer digits, disagrees
+// with it, it is not written, nor over an infinite range where ours does
+// not settle: there the engine gives huge finite numbers for integrals that
+// diverge (1.6e+610 for x*cosh(x)**(3/2) over 0,oo). The integral then stays
+// unevaluated. Over a finite range the engine finds divergence itself.
+Expr numericToFullPrecision(const Expr& r, const Expr& unevaluated, const gen& f, const gen& x, const gen& a,
+                            const gen& b) {
   const gen& g = G(r);
   if (!isFloatNumber(g)) return r;
   if (auto v = detail::preciseIntegral(f, x, a, b)) {
@@ -155,6 +160,12 @@ Expr numericToFullPrecision(const Expr& r, const gen& f, const gen& x, const gen
     if (std::fabs(double(v->imag())) <= 1e-17 * std::fabs(double(v->real()))) return re;
     return add(re, mul(real(double(v->imag())), *constant("I")));
   }
+  const auto engineValue = detail::pointValue(g, {});
+  if (!engineValue || !detail::isFinite(*engineValue)) return unevaluated;
+  const auto ours = detail::confirmingIntegral(f, x, a, b);
+  if (ours ? std::abs(*ours - *engineValue) > 1e-7L * std::max(1.0L, std::abs(*engineValue))
+           : giac::is_inf(a) || giac::is_inf(b))
+    return unevaluated;
   // Twelve significant digits, which the engine's value has.
   auto rounded = [](double d) {
     char buf[40];
@@ -186,7 +197,8 @@ ConditionalResult definiteIntegral(const Expr& f, const Expr& x, const Expr& low
     // A float is the engine's numerical fallback: an exact value is better.
     if (detail::hasOp(G(r), *giac::at_integrate) || isFloatNumber(G(r)))
       if (auto c = fromAntiderivative()) return *c;
-    return {numericToFullPrecision(r, fg, xg, a, b), ""};
+    return {numericToFullPrecision(r, wrap(giac::symbolic(giac::at_integrate, seq({fg, xg, a, b}))), fg, xg, a, b),
+            ""};
   }
   auto v = guarded([&] {
     auto c = detail::conditionalValue(

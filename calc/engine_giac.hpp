@@ -304,6 +304,11 @@ NumericalValue numericalIntegral(const giac::gen& f, const giac::gen& x, const g
 // A definite integral without parameters by our own quadrature, to about
 // 17 digits; nothing where it does not settle that far.
 std::optional<Complex> preciseIntegral(const giac::gen& f, const giac::gen& x, const giac::gen& a, const giac::gen& b);
+// A definite integral without parameters by our own quadrature to about nine
+// digits, split at a branch point inside a real range: enough to confirm a
+// value computed otherwise, not to give one.
+std::optional<Complex> confirmingIntegral(const giac::gen& f, const giac::gen& x, const giac::gen& a,
+                                          const giac::gen& b);
 NumericalValue numericalSum(const giac::gen& term, const giac::gen& k, const giac::gen& a, const giac::gen& b);
 // The user symbols of g other than x.
 std::vector<giac::gen> parametersOf(const giac::gen& g, const giac::gen& x);

@@ -222,6 +222,42 @@ TEST_F(Calculations, AnAntiderivativeAcrossAPoleGivesNoValue) {
   EXPECT_TRUE(value.rfind("integrate(", 0) == 0 || value == "nan" || value == "oo" || value == "-oo") << l[3];
 }
 
+// The engine's numerical integration over an infinite range gives huge
+// finite floats for integrals that diverge; a float is written only where
+// our own quadrature confirms it. Values our quadrature confirms after
+// splitting a real range at the branch point 0 are still written.
+struct NumericIntegral {
+  const char* formula;
+  const char* range;
+  const char* expected;  // the text after "= ", or "" for "stays unevaluated"
+};
+void PrintTo(const NumericIntegral& c, std::ostream* os) { *os << c.formula << " over " << c.range; }
+
+class NumericDefiniteIntegral : public Calculations, public testing::WithParamInterface<NumericIntegral> {};
+
+TEST_P(NumericDefiniteIntegral, IsWrittenOnlyWhereOurQuadratureConfirmsIt) {
+  const NumericIntegral& c = GetParam();
+  ToolForm f = ToolForm::defaults(ToolKind::Integration);
+  f.EditBox1 = c.formula;
+  f.EditBox5 = c.range;
+  ASSERT_TRUE(run(Calculation_Inte, f)) << failures.str();
+  const auto l = lines();
+  ASSERT_GE(l.size(), 4u);
+  const std::string value = l[3].substr(l[3].find("= ") + 2);
+  if (*c.expected == '\0')
+    EXPECT_EQ(value.rfind("integrate(", 0), 0u) << l[3];
+  else
+    EXPECT_EQ(value, c.expected) << l[3];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Definite, NumericDefiniteIntegral,
+    testing::Values(NumericIntegral{"x/(1/cosh(x))**(3/2)", "0,oo", ""},
+                    NumericIntegral{"-x*sqrt(1/cosh(x))/3 + x/(1/cosh(x))**(3/2)", "0,oo", ""},
+                    // 2/7 + 2*I/7 and its like, to the digits of our quadrature.
+                    NumericIntegral{"x**2.5", "-1,1", "0.28571428571429 + 0.285714285714278*I"},
+                    NumericIntegral{"sin(x)**0.5", "1,2", "0.977745773661651"}));
+
 TEST_F(Calculations, SeriesOfTheDefaults) {
   ASSERT_TRUE(run(CalculationS, ToolForm::defaults(ToolKind::Series))) << failures.str();
   EXPECT_EQ(lines(), std::vector<std::string>({kSeries, "", "A = 1/k**2", "Σ(k=(1, oo))A(k)", "= pi**2/6"}) +
