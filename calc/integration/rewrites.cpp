@@ -62,12 +62,7 @@ std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, c
       if (!dependsOn(P, x) || dependsOn(r, x) || r.type == giac::_INT_) return std::nullopt;
       auto F = within(d, 100, [&] { return giac::factor(P, false, ctx()); });
       if (!F) return std::nullopt;
-      std::vector<gen> factors;
-      if (F->is_symb_of_sommet(giac::at_prod)) {
-        for (const auto& a : operands(*F)) factors.push_back(a);
-      } else {
-        factors.push_back(*F);
-      }
+      const std::vector<gen> factors = factorsOf(*F);
       gen rest(1);
       bool worth = false;
       for (const auto& q : factors) {
@@ -187,12 +182,7 @@ std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, cons
   gen num = (*nd->_VECTptr)[0], den = (*nd->_VECTptr)[1];
   auto F = within(d, 150, [&] { return giac::factor(den, false, ctx()); });
   if (!F) return std::nullopt;
-  std::vector<gen> factors;
-  if (F->is_symb_of_sommet(giac::at_prod)) {
-    for (const auto& a : operands(*F)) factors.push_back(a);
-  } else {
-    factors.push_back(*F);
-  }
+  const std::vector<gen> factors = factorsOf(*F);
   gen newDen(1);
   bool changed = false;
   for (const auto& q0 : factors) {

@@ -104,6 +104,8 @@ gen rewrite(const gen& g, const std::function<std::optional<gen>(const gen&)>& f
 gen argOf(const gen& g);
 // The operands of a sum or product: a single one is not always in a vector.
 std::vector<gen> operands(const gen& g);
+// The factors of a product, or g itself as its one factor.
+std::vector<gen> factorsOf(const gen& g);
 // Base and exponent of a power node.
 bool isPower(const gen& g);
 gen baseOf(const gen& g);
