@@ -29,6 +29,53 @@ gen principalForms(const gen& e) {
   });
 }
 
+// The logarithm of an exponential or of a power with x in its exponent:
+// A for exp(A), B*log(b) for b**B.
+std::optional<gen> exponentOfExponential(const gen& g, const gen& x) {
+  if (g.is_symb_of_sommet(giac::at_exp)) return argOf(g);
+  if (isPower(g) && !dependsOn(baseOf(g), x) && dependsOn(exponentOf(g), x))
+    return exponentOf(g) * giac::symbolic(giac::at_ln, baseOf(g));
+  return std::nullopt;
+}
+
+// Fractional powers of the integrand as typed that the engine rewrites by
+// its rules for real symbols: sqrt(exp(u)) becomes exp(u/2), (b**(c*x))**n
+// becomes b**(c*n*x). For complex values the typed power N and the engine's
+// E differ by a factor K = N/E whose derivative is zero (N'/N = E'/E), a
+// constant on each region where the principal branch is continuous. An
+// answer with N written where the engine wrote E, or exp(k*A) as N**k, is
+// then an answer for the integrand as typed on each such region; so is K
+// times the answer when the integrand is E times the rest. The check judges.
+std::vector<gen> typedPowersPutBack(const gen& F, const gen& question, const gen& x, const Deadline& d) {
+  std::vector<gen> nodes;
+  collect(
+      question, x,
+      [](const gen& g) {
+        return g.is_symb_of_sommet(giac::at_sqrt) || (isPower(g) && exponentOf(g).type != giac::_INT_);
+      },
+      nodes);
+  std::vector<gen> out;
+  for (const auto& N : nodes) {
+    if (d.over()) break;
+    auto E = within(d, 50, [&] { return evaluated(N); });
+    if (!E || *E == N) continue;
+    const auto logE = exponentOfExponential(*E, x);
+    auto putBack = within(d, 100, [&] {
+      return rewrite(F, [&](const gen& M) -> std::optional<gen> {
+        if (M == *E) return N;
+        auto logM = logE ? exponentOfExponential(M, x) : std::nullopt;
+        if (!logM) return std::nullopt;
+        gen k = giac::ratnormal(*logM / *logE, ctx());
+        if (k.type != giac::_INT_ || k.val == 0) return std::nullopt;
+        return k.val == 1 ? N : giac::symbolic(giac::at_pow, seq({N, k}));
+      });
+    });
+    if (putBack && *putBack != F) out.push_back(*putBack);
+    out.push_back(giac::symbolic(giac::at_prod, seq({N, giac::symbolic(giac::at_inv, *E), F})));
+  }
+  return out;
+}
+
 }  // namespace
 
 // Whether d/dx F equals f at four random points where both are finite: x
@@ -115,6 +162,9 @@ std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Dead
   for (const auto& c : forms) {
     if (!derivativeMatches(c, f, x, d)) continue;
     if (auto checked = detail::checkedAntiderivative(c, question, x)) return checked;
+    if (question == f || d.over()) continue;
+    for (const auto& typed : typedPowersPutBack(c, question, x, d))
+      if (auto checked = detail::checkedAntiderivative(typed, question, x)) return checked;
   }
   return std::nullopt;
 }

@@ -193,7 +193,7 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
 
 // rewrites.cpp: stand-ins for subexpressions, integrate, restore.
 extern const Rule kFrozenConstantsFirst, kConstantFactorsExpanded, kConstantFactorsForRoots, kSquareRoots,
-    kSplitQuadratics, kFrozenConstants, kConstantFactors, kSplitQuadraticsLate;
+    kSplitQuadratics, kBinomialRoots, kFrozenConstants, kConstantFactors, kSplitQuadraticsLate;
 // parts.cpp
 extern const Rule kParts, kPartsOnPowers, kPartsOnPower, kPartsOnLinearFactor;
 // substitution.cpp
@@ -225,5 +225,6 @@ gen frozenConstants(const gen& f, const gen& x, StandIns& s);
 std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, const Deadline& d);
 std::optional<gen> squareRoots(const gen& f, const gen& x, StandIns& s, const Deadline& d);
 std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, const Deadline& d);
+std::optional<gen> binomialRoots(const gen& f, const gen& x, StandIns& s, const Deadline& d);
 
 }  // namespace morvanta::engine::integration

@@ -53,6 +53,7 @@ const Rule* const kRules[] = {
     &kTrigonometricSymmetry,
     &kHyperbolicSymmetry,
     &kSplitQuadratics,
+    &kBinomialRoots,
     &kPartsOnLinearFactor,
     // The engine on other forms of the integrand.
     &kInverseHyperbolicAsLog,
