@@ -157,6 +157,16 @@ bool numericallyConstant(const gen& g, const gen& x, const Deadline& d) {
 // the engine's evaluated form of it differs (sqrt(exp(u)) became exp(u/2)).
 std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Deadline& d, const gen& question) {
   std::vector<gen> forms{F};
+  // The engine makes answers continuous along the real line with terms
+  // like pi*floor(x/pi + 1/2): constant on each interval, real-only, and
+  // not needed for an antiderivative, which is one on each region anyway.
+  if (hasOp(F, *giac::at_floor) || hasOp(F, *giac::at_ceil)) {
+    gen steps = rewrite(F, [](const gen& g) -> std::optional<gen> {
+      if (g.is_symb_of_sommet(giac::at_floor) || g.is_symb_of_sommet(giac::at_ceil)) return gen(0);
+      return std::nullopt;
+    });
+    if (auto e = within(d, 100, [&] { return evaluated(steps); })) forms.push_back(*e);
+  }
   if (auto r = within(d, 100, [&] { return giac::ratnormal(F, ctx()); })) forms.push_back(*r);
   std::sort(forms.begin(), forms.end(), [](const gen& a, const gen& b) { return size(a) < size(b); });
   for (const auto& c : forms) {

@@ -70,10 +70,15 @@ std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, c
           worth = true;
           continue;
         }
+        // A factor of the denominator comes as inv(Q**k): Q**(-k).
         gen base = q, k(1);
-        if (isPower(q)) {
-          base = baseOf(q);
-          k = exponentOf(q);
+        if (base.is_symb_of_sommet(giac::at_inv)) {
+          base = argOf(base);
+          k = gen(-1);
+        }
+        if (isPower(base)) {
+          k = k * exponentOf(base);
+          base = baseOf(base);
         }
         gen e = giac::ratnormal(k * r, ctx());
         if (e.type == giac::_INT_) worth = true;
