@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "calc/engine_giac.hpp"
 
@@ -55,6 +56,10 @@ PointVerdict derivativeAt(const gen& F, const gen& f, PointValues& at, std::size
   auto want = pointValue(f, at);
   auto value = pointValue(F, at);
   if (!want || !value) return PointVerdict::Unknown;
+  // An integrand this small (x/sinh(a + b*x**2)**7 far out) is below what a
+  // difference quotient of F resolves: F's terms cancel to nothing there,
+  // and whether they cancel exactly depends on the order they are summed in.
+  if (std::abs(*want) < 1e-150L) return PointVerdict::Unknown;
   const R size = std::max(std::abs(at[slot].second), R(0.1));
   std::vector<C> directions{C(1)};
   if (bothDirections) directions.push_back(C(0, 1));
@@ -113,6 +118,12 @@ bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::ge
   std::vector<gen> symbols{x};
   for (const auto& s : freeIdentifiers(gen(giac::makevecteur(F, f))))
     if (s != x) symbols.push_back(s);
+  // In the order of their names, not of their places in F: the same answer
+  // written another way (its terms in another order, as it reads back from
+  // its printed form) meets the same points and gets the same verdict.
+  std::sort(symbols.begin() + 1, symbols.end(), [](const gen& a, const gen& b) {
+    return std::string(a._IDNTptr->id_name) < std::string(b._IDNTptr->id_name);
+  });
   SamplePoints points(symbols, 20261214);
   const bool complexToo = !hasRealOnlyForms(f);
   struct Class {
@@ -136,7 +147,11 @@ bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::ge
   for (const auto& c : classes) {
     if (!c.wanted) continue;
     int agreed = 0, unknown = 0;
-    for (int attempt = 0; attempt < 14 && agreed < 6; ++attempt) {
+    // Complex points more than positive ones: an answer right up to a sign
+    // that flips between regions (sqrt(cos(u)**2)/cos(u) where the engine
+    // took it for 1) is wrong on a region that few points may meet.
+    const int wanted = c.bothDirections ? 16 : 6;
+    for (int attempt = 0; attempt < 2 * wanted + 2 && agreed < wanted; ++attempt) {
       PointValues at = c.next();
       switch (derivativeAt(F, f, at, 0, c.bothDirections)) {
         case PointVerdict::Differs: return false;
