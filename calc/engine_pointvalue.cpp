@@ -277,7 +277,12 @@ class Evaluator {
     if (op == *giac::at_tanh) return std::tanh(z);
     if (op == *giac::at_asinh) return std::asinh(z);
     if (op == *giac::at_acosh) return std::acosh(z);
-    if (op == *giac::at_atanh) return std::atanh(z);
+    if (op == *giac::at_atanh) {
+      // Next to 1 or -1 the last digits of z decide the value: atanh(1/tanh(u))
+      // far out, where 1/tanh(u) is 1 + 1e-18, has no correct digit left.
+      if (std::abs(R(1) - z * z) < R(1e-12L)) return std::nullopt;
+      return std::atanh(z);
+    }
     if (op == *giac::at_abs) return C(std::abs(z));
     if (op == *giac::at_sign) return z == C(0) ? C(0) : z / std::abs(z);
     if (op == *giac::at_re) return C(z.real());

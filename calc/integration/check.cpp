@@ -170,7 +170,10 @@ std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Dead
   if (auto r = within(d, 100, [&] { return giac::ratnormal(F, ctx()); })) forms.push_back(*r);
   std::sort(forms.begin(), forms.end(), [](const gen& a, const gen& b) { return size(a) < size(b); });
   for (const auto& c : forms) {
-    if (!derivativeMatches(c, f, x, d)) continue;
+    // Against f, or the integrand as typed where they differ by more than
+    // a constant factor: atanh(1/tanh(u)) is not the engine's
+    // log((1 + 1/tanh(u))/(1 - 1/tanh(u)))/2 at positive points.
+    if (!derivativeMatches(c, f, x, d) && (question == f || !derivativeMatches(c, question, x, d))) continue;
     if (auto checked = detail::checkedAntiderivative(c, question, x)) return checked;
     if (question == f || d.over()) continue;
     for (const auto& typed : typedPowersPutBack(c, question, x, d))

@@ -161,6 +161,9 @@ std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Dead
 // One integrand at one level of the search, with the facts the guards ask.
 struct Integrand {
   gen f, x;
+  // The integrand as typed at the top of the search, before the engine's
+  // rules for real symbols rewrote it into f; f itself deeper down.
+  gen typed;
   int depth = 0;
   bool rational = false;         // a rational function of x
   bool trigonometric = false;    // sin, cos, tan, cot, sec or csc of something
@@ -203,6 +206,8 @@ extern const Rule kPowerSubstitutionForSymbolicPowers, kLinearBase, kSubstitutio
 extern const Rule kReductionFormula, kTangent, kTrigonometricSymmetry, kHyperbolicSymmetry;
 // radicals.cpp
 extern const Rule kLinearRatio;
+// locally_linear.cpp
+extern const Rule kLocallyLinear;
 // exponential_logarithmic.cpp
 extern const Rule kLinearFractionOfLog, kExponentialFactor, kExponentialSubstitution;
 // engine_forms.cpp

@@ -28,6 +28,8 @@ constexpr int kDeepest = 4;
 // integrand as written in the middle, the rewritings that search last.
 const Rule* const kRules[] = {
     &kFrozenConstantsFirst,
+    // atan(tan(a + b*x)) and the like, which the engine takes for a + b*x.
+    &kLocallyLinear,
     // Symbolic powers, (c + d*x)**n or (w*x)**m: the engine expands such
     // products into very long answers, or none in time.
     &kPowerSubstitutionForSymbolicPowers,
@@ -81,7 +83,8 @@ struct Found {
 std::optional<Found> search(const gen& f, const gen& x, const Deadline& d, int depth, const gen& question) {
   if (!dependsOn(f, x)) return Found{f * x, "constant"};
   if (depth > kDeepest || d.over()) return std::nullopt;
-  const Integrand p = Integrand::of(f, x, depth);
+  Integrand p = Integrand::of(f, x, depth);
+  p.typed = question;
   // An answer too long to read back is kept only until a shorter one is found.
   std::optional<Found> tooLong;
   for (const Rule* rule : kRules) {
@@ -107,6 +110,7 @@ Integrand Integrand::of(const gen& f, const gen& x, int depth) {
   p.f = f;
   p.x = x;
   p.depth = depth;
+  p.typed = f;
   p.rational = isRational(f, x);
   p.trigonometric = hasTrig(f);
   p.hyperbolic = hasHyperbolic(f);
