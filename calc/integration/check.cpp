@@ -58,11 +58,16 @@ std::vector<gen> typedPowersPutBack(const gen& F, const gen& question, const gen
   for (const auto& N : nodes) {
     if (d.over()) break;
     auto E = within(d, 50, [&] { return evaluated(N); });
-    if (!E || *E == N) continue;
-    const auto logE = exponentOfExponential(*E, x);
+    if (!E) continue;
+    // exp(x)**n may stay as it is alone and become exp(n*x) in a sum.
+    std::optional<gen> logE = exponentOfExponential(*E, x);
+    if (isPower(N) && !logE) {
+      if (auto inner = exponentOfExponential(baseOf(N), x)) logE = exponentOf(N) * *inner;
+    }
+    if (*E == N && !logE) continue;
     auto putBack = within(d, 100, [&] {
       return rewrite(F, [&](const gen& M) -> std::optional<gen> {
-        if (M == *E) return N;
+        if (M == *E && M != N) return N;
         auto logM = logE ? exponentOfExponential(M, x) : std::nullopt;
         if (!logM) return std::nullopt;
         gen k = giac::ratnormal(*logM / *logE, ctx());
@@ -70,8 +75,14 @@ std::vector<gen> typedPowersPutBack(const gen& F, const gen& question, const gen
         return k.val == 1 ? N : giac::symbolic(giac::at_pow, seq({N, k}));
       });
     });
-    if (putBack && *putBack != F) out.push_back(*putBack);
-    out.push_back(giac::symbolic(giac::at_prod, seq({N, giac::symbolic(giac::at_inv, *E), F})));
+    if (putBack && *putBack != F) {
+      out.push_back(*putBack);
+      // Where the integrand has both forms, (a + b*exp(x)**n)**p*exp(n*x):
+      // the typed power inside, the engine's factor outside.
+      gen engineForm = *E != N ? *E : giac::symbolic(giac::at_exp, *logE);
+      out.push_back(giac::symbolic(giac::at_prod, seq({engineForm, giac::symbolic(giac::at_inv, N), *putBack})));
+    }
+    if (*E != N) out.push_back(giac::symbolic(giac::at_prod, seq({N, giac::symbolic(giac::at_inv, *E), F})));
   }
   return out;
 }
