@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -53,14 +54,22 @@ bool close(const C& got, const C& want, R scale) {
 enum class PointVerdict { Agrees, Differs, Unknown };
 
 PointVerdict derivativeAt(const gen& F, const gen& f, PointValues& at, std::size_t slot, bool bothDirections) {
-  auto want = pointValue(f, at);
-  auto value = pointValue(F, at);
+  R lostInF = 1, lostInf = 1;
+  auto want = pointValue(f, at, lostInf);
+  auto value = pointValue(F, at, lostInF);
   if (!want || !value) return PointVerdict::Unknown;
   // An integrand this small (x/sinh(a + b*x**2)**7 far out) is below what a
   // difference quotient of F resolves: F's terms cancel to nothing there,
   // and whether they cancel exactly depends on the order they are summed in.
   if (std::abs(*want) < 1e-150L) return PointVerdict::Unknown;
   const R size = std::max(std::abs(at[slot].second), R(0.1));
+  // Nor where cancellation leaves too few digits to judge by: fewer than
+  // seven in the integrand (1 + I*tan(u) where tan(u) is I to 20 digits),
+  // or a difference quotient of F whose rounding error reaches a tenth of
+  // the tolerance.
+  const R epsilon = std::numeric_limits<R>::epsilon();
+  if (epsilon * lostInf > R(1e-7L)) return PointVerdict::Unknown;
+  if (epsilon * lostInF * std::abs(*value) / (R(3e-5L) * size) > R(1e-7L) * std::abs(*want)) return PointVerdict::Unknown;
   std::vector<C> directions{C(1)};
   if (bothDirections) directions.push_back(C(0, 1));
   for (const auto& dir : directions) {
@@ -74,6 +83,10 @@ PointVerdict derivativeAt(const gen& F, const gen& f, PointValues& at, std::size
     if (!coarse || !fine) return PointVerdict::Unknown;
     if (close(*fine, *want, std::abs(*value) / size)) continue;
     if (!close(*fine, *coarse, std::abs(*value) / size)) return PointVerdict::Unknown;
+    // F the same to its last digit a step to either side, at both steps:
+    // its change is lost (a logarithm of tan(u) - i where tan(u) is i to
+    // every digit), not absent.
+    if (*fine == C(0) && *coarse == C(0)) return PointVerdict::Unknown;
     return PointVerdict::Differs;
   }
   return PointVerdict::Agrees;

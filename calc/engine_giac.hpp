@@ -185,6 +185,9 @@ inline bool isFinite(const Complex& z) { return std::isfinite(z.real()) && std::
 // there, or holds something we do not evaluate (rootof, unevaluated
 // integrals, special functions far out).
 std::optional<Complex> pointValue(const giac::gen& g, const PointValues& values);
+// The same, with the largest ratio of a sum's largest term to the sum on the
+// way: the value has about 19 - log10(cancellation) correct digits.
+std::optional<Complex> pointValue(const giac::gen& g, const PointValues& values, long double& cancellation);
 // The identifiers of g that need a value: pi and infinity left out.
 std::vector<giac::gen> freeIdentifiers(const giac::gen& g);
 
