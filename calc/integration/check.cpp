@@ -185,10 +185,13 @@ std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Dead
     // a constant factor: atanh(1/tanh(u)) is not the engine's
     // log((1 + 1/tanh(u))/(1 - 1/tanh(u)))/2 at positive points.
     if (!derivativeMatches(c, f, x, d) && (question == f || !derivativeMatches(c, question, x, d))) continue;
+    // The typed powers put back first: where the engine's form passes, it
+    // may still be wrong on regions where one of its terms is too small
+    // beside the others for the check to see the difference.
+    if (question != f && !d.over())
+      for (const auto& typed : typedPowersPutBack(c, question, x, d))
+        if (auto checked = detail::checkedAntiderivative(typed, question, x)) return checked;
     if (auto checked = detail::checkedAntiderivative(c, question, x)) return checked;
-    if (question == f || d.over()) continue;
-    for (const auto& typed : typedPowersPutBack(c, question, x, d))
-      if (auto checked = detail::checkedAntiderivative(typed, question, x)) return checked;
   }
   return std::nullopt;
 }
