@@ -63,13 +63,6 @@ PointVerdict derivativeAt(const gen& F, const gen& f, PointValues& at, std::size
   // and whether they cancel exactly depends on the order they are summed in.
   if (std::abs(*want) < 1e-150L) return PointVerdict::Unknown;
   const R size = std::max(std::abs(at[slot].second), R(0.1));
-  // Nor where cancellation leaves too few digits to judge by: fewer than
-  // seven in the integrand (1 + I*tan(u) where tan(u) is I to 20 digits),
-  // or a difference quotient of F whose rounding error reaches a tenth of
-  // the tolerance.
-  const R epsilon = std::numeric_limits<R>::epsilon();
-  if (epsilon * lostInf > R(1e-7L)) return PointVerdict::Unknown;
-  if (epsilon * lostInF * std::abs(*value) / (R(3e-5L) * size) > R(1e-7L) * std::abs(*want)) return PointVerdict::Unknown;
   std::vector<C> directions{C(1)};
   if (bothDirections) directions.push_back(C(0, 1));
   for (const auto& dir : directions) {
@@ -87,6 +80,14 @@ PointVerdict derivativeAt(const gen& F, const gen& f, PointValues& at, std::size
     // its change is lost (a logarithm of tan(u) - i where tan(u) is i to
     // every digit), not absent.
     if (*fine == C(0) && *coarse == C(0)) return PointVerdict::Unknown;
+    // Nor where cancellation leaves too few digits to tell: fewer than
+    // seven in the integrand (1 + I*tan(u) where tan(u) is I to 20 digits),
+    // or a difference quotient of F whose rounding error reaches a tenth of
+    // the tolerance.
+    const R epsilon = std::numeric_limits<R>::epsilon();
+    if (epsilon * lostInf > R(1e-7L)) return PointVerdict::Unknown;
+    if (epsilon * lostInF * std::abs(*value) / (R(3e-5L) * size) > R(1e-7L) * std::abs(*want))
+      return PointVerdict::Unknown;
     return PointVerdict::Differs;
   }
   return PointVerdict::Agrees;
@@ -127,7 +128,7 @@ PointValues SamplePoints::rightHalfPlane() {
   return p;
 }
 
-bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::gen& x) {
+bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::gen& x, int complexPoints) {
   std::vector<gen> symbols{x};
   for (const auto& s : freeIdentifiers(gen(giac::makevecteur(F, f))))
     if (s != x) symbols.push_back(s);
@@ -163,7 +164,7 @@ bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::ge
     // Complex points more than positive ones: an answer right up to a sign
     // that flips between regions (sqrt(cos(u)**2)/cos(u) where the engine
     // took it for 1) is wrong on a region that few points may meet.
-    const int wanted = c.bothDirections ? 16 : 6;
+    const int wanted = c.bothDirections ? complexPoints : 6;
     for (int attempt = 0; attempt < 2 * wanted + 2 && agreed < wanted; ++attempt) {
       PointValues at = c.next();
       switch (derivativeAt(F, f, at, 0, c.bothDirections)) {
@@ -180,12 +181,13 @@ bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::ge
   return true;
 }
 
-std::optional<giac::gen> checkedAntiderivative(const giac::gen& F, const giac::gen& f, const giac::gen& x) {
+std::optional<giac::gen> checkedAntiderivative(const giac::gen& F, const giac::gen& f, const giac::gen& x,
+                                               int complexPoints) {
   std::vector<gen> forms;
   if (bringsInRealOnlyForms(F, f)) forms = withoutRealOnlyForms(F);
   forms.push_back(F);
   for (const auto& c : forms)
-    if (antiderivativeChecks(c, f, x)) return c;
+    if (antiderivativeChecks(c, f, x, complexPoints)) return c;
   return std::nullopt;
 }
 

@@ -211,11 +211,15 @@ class SamplePoints {
 // derivative of F against f where x and every other symbol are positive
 // reals, and at complex points along both the real and the imaginary
 // direction (unless f itself is not analytic).
-bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::gen& x);
+// `complexPoints` is how many complex points must agree when none differs:
+// fewer for the intermediate answers of a search, whose final answer is
+// checked in full.
+bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::gen& x, int complexPoints = 16);
 // The first of F's forms without real-only functions that the integrand
 // lacks (withoutRealOnlyForms), then F itself, that passes
 // antiderivativeChecks; nothing if none does.
-std::optional<giac::gen> checkedAntiderivative(const giac::gen& F, const giac::gen& f, const giac::gen& x);
+std::optional<giac::gen> checkedAntiderivative(const giac::gen& F, const giac::gen& f, const giac::gen& x,
+                                               int complexPoints = 16);
 
 // --- the engine's real-variable conventions (engine_complex_forms.cpp) ------
 

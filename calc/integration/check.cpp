@@ -166,7 +166,9 @@ bool numericallyConstant(const gen& g, const gen& x, const Deadline& d) {
 // and answers right only for constants of one sign pass them too. The
 // verdict is against `question`: the integrand as the user typed it, where
 // the engine's evaluated form of it differs (sqrt(exp(u)) became exp(u/2)).
-std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Deadline& d, const gen& question) {
+std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Deadline& d, const gen& question,
+                            bool final) {
+  const int complexPoints = final ? 16 : 6;
   std::vector<gen> forms{F};
   // The engine makes answers continuous along the real line with terms
   // like pi*floor(x/pi + 1/2): constant on each interval, real-only, and
@@ -190,8 +192,8 @@ std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Dead
     // beside the others for the check to see the difference.
     if (question != f && !d.over())
       for (const auto& typed : typedPowersPutBack(c, question, x, d))
-        if (auto checked = detail::checkedAntiderivative(typed, question, x)) return checked;
-    if (auto checked = detail::checkedAntiderivative(c, question, x)) return checked;
+        if (auto checked = detail::checkedAntiderivative(typed, question, x, complexPoints)) return checked;
+    if (auto checked = detail::checkedAntiderivative(c, question, x, complexPoints)) return checked;
   }
   return std::nullopt;
 }

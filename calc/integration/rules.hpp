@@ -154,7 +154,10 @@ bool numericallyConstant(const gen& g, const gen& x, const Deadline& d);
 // An antiderivative that checks, in the shortest form that still checks.
 // The verdict is against `question`, the integrand as typed at the top of
 // the search, f itself deeper down.
-std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Deadline& d, const gen& question);
+// Deeper down (`final` false) the check meets fewer complex points: the
+// answer at the top is checked in full.
+std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Deadline& d, const gen& question,
+                            bool final = true);
 
 // --- the search (search.cpp) --------------------------------------------------------
 

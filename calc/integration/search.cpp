@@ -92,7 +92,7 @@ std::optional<Found> search(const gen& f, const gen& x, const Deadline& d, int d
     auto r = rule->budgetMs ? rule->apply(p, Deadline(d, rule->budgetMs(p))) : rule->apply(p, d);
     // rootof(...) has no written form that reads back.
     if (!r || d.over() || !fewNodes(*r, kMostNodes) || hasOp(*r, *giac::at_rootof)) continue;
-    auto ok = accepted(*r, f, x, d, question);
+    auto ok = accepted(*r, f, x, d, question, depth == 0);
     if (!ok) continue;
     if (depth == 0 && size(*ok) > kLongAnswer) {
       if (!tooLong || size(*ok) < size(tooLong->value)) tooLong = Found{*ok, rule->name};
