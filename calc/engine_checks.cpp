@@ -112,7 +112,15 @@ PointValues SamplePoints::spread(double smallest, double largest, double offset)
   PointValues p;
   ++count_;
   for (std::size_t j = 0; j < symbols_.size(); ++j) {
-    double turn = std::fmod(offset + 0.618033988749895 * count_ + 0.414213562373095 * j, 1.0);
+    // A rate of its own for each symbol (the square roots of the primes):
+    // with one rate for all, the directions of two symbols kept the same
+    // angle between them at every point, and an answer wrong where
+    // arg(a) - arg(x) lies in some range met no point there.
+    static const double kRates[] = {0.618033988749895, 0.414213562373095, 0.732050807568877, 0.236067977499790,
+                                    0.645751311064591, 0.316624790355400, 0.605551275463989, 0.123105625617661,
+                                    0.358898943540674, 0.795831523312719, 0.567764362830022, 0.082762530298220};
+    const double rate = kRates[j % 12] + 0.1 * double(j / 12);
+    double turn = std::fmod(offset + rate * count_ + 0.414213562373095 * j, 1.0);
     p.emplace_back(symbols_[j], std::polar(R(modulus(rng_)), R(2 * M_PI * turn - M_PI + jitter(rng_))));
   }
   return p;
