@@ -191,7 +191,7 @@ TEST(ComplexValues, AntiderivativesAreRightForPositiveAndComplexConstants) {
 }
 
 // Answers of the engine's kind that are right on most of the plane and
-// wrong on regions far out, where sqrt(exp(a*x)) is -exp(a*x/2) or
+// wrong on regions, far out where sqrt(exp(a*x)) is -exp(a*x/2) or
 // log(exp(a*x)) is a*x - 2*pi*I: the check meets those regions. The forms
 // that hold everywhere pass it.
 struct CheckCase {
@@ -204,6 +204,9 @@ TEST(ComplexValues, AntiderivativeCheckMeetsTheRegionsWhereAnAnswerIsWrong) {
   const CheckCase cases[] = {
       {"x*sqrt(exp(a*x))", "2*x*exp(a*x/2)/a - 4*exp(a*x/2)/a**2", "(2*x/a - 4/a**2)*sqrt(exp(a*x))"},
       {"log(exp(a*x))", "a*x**2/2", "x*log(exp(a*x)) - a*x**2/2"},
+      // Wrong where arg(a) - arg(x) leaves (-pi, pi]: points whose symbols
+      // turn together meet no such place.
+      {"sqrt(a/x)", "2*sqrt(a)*sqrt(x)", "2*x*sqrt(a/x)"},
   };
   const Expr x = toExpr(read("x"));
   for (const auto& c : cases) {
