@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
+#include <string>
 
 #include "calc/engine_giac.hpp"
 
@@ -52,9 +54,14 @@ bool close(const C& got, const C& want, R scale) {
 enum class PointVerdict { Agrees, Differs, Unknown };
 
 PointVerdict derivativeAt(const gen& F, const gen& f, PointValues& at, std::size_t slot, bool bothDirections) {
-  auto want = pointValue(f, at);
-  auto value = pointValue(F, at);
+  R lostInF = 1, lostInf = 1;
+  auto want = pointValue(f, at, lostInf);
+  auto value = pointValue(F, at, lostInF);
   if (!want || !value) return PointVerdict::Unknown;
+  // An integrand this small (x/sinh(a + b*x**2)**7 far out) is below what a
+  // difference quotient of F resolves: F's terms cancel to nothing there,
+  // and whether they cancel exactly depends on the order they are summed in.
+  if (std::abs(*want) < 1e-150L) return PointVerdict::Unknown;
   const R size = std::max(std::abs(at[slot].second), R(0.1));
   std::vector<C> directions{C(1)};
   if (bothDirections) directions.push_back(C(0, 1));
@@ -69,6 +76,18 @@ PointVerdict derivativeAt(const gen& F, const gen& f, PointValues& at, std::size
     if (!coarse || !fine) return PointVerdict::Unknown;
     if (close(*fine, *want, std::abs(*value) / size)) continue;
     if (!close(*fine, *coarse, std::abs(*value) / size)) return PointVerdict::Unknown;
+    // F the same to its last digit a step to either side, at both steps:
+    // its change is lost (a logarithm of tan(u) - i where tan(u) is i to
+    // every digit), not absent.
+    if (*fine == C(0) && *coarse == C(0)) return PointVerdict::Unknown;
+    // Nor where cancellation leaves too few digits to tell: fewer than
+    // seven in the integrand (1 + I*tan(u) where tan(u) is I to 20 digits),
+    // or a difference quotient of F whose rounding error reaches a tenth of
+    // the tolerance.
+    const R epsilon = std::numeric_limits<R>::epsilon();
+    if (epsilon * lostInf > R(1e-7L)) return PointVerdict::Unknown;
+    if (epsilon * lostInF * std::abs(*value) / (R(3e-5L) * size) > R(1e-7L) * std::abs(*want))
+      return PointVerdict::Unknown;
     return PointVerdict::Differs;
   }
   return PointVerdict::Agrees;
@@ -93,7 +112,15 @@ PointValues SamplePoints::spread(double smallest, double largest, double offset)
   PointValues p;
   ++count_;
   for (std::size_t j = 0; j < symbols_.size(); ++j) {
-    double turn = std::fmod(offset + 0.618033988749895 * count_ + 0.414213562373095 * j, 1.0);
+    // A rate of its own for each symbol (the square roots of the primes):
+    // with one rate for all, the directions of two symbols kept the same
+    // angle between them at every point, and an answer wrong where
+    // arg(a) - arg(x) lies in some range met no point there.
+    static const double kRates[] = {0.618033988749895, 0.414213562373095, 0.732050807568877, 0.236067977499790,
+                                    0.645751311064591, 0.316624790355400, 0.605551275463989, 0.123105625617661,
+                                    0.358898943540674, 0.795831523312719, 0.567764362830022, 0.082762530298220};
+    const double rate = kRates[j % 12] + 0.1 * double(j / 12);
+    double turn = std::fmod(offset + rate * count_ + 0.414213562373095 * j, 1.0);
     p.emplace_back(symbols_[j], std::polar(R(modulus(rng_)), R(2 * M_PI * turn - M_PI + jitter(rng_))));
   }
   return p;
@@ -109,10 +136,16 @@ PointValues SamplePoints::rightHalfPlane() {
   return p;
 }
 
-bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::gen& x) {
+bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::gen& x, int complexPoints) {
   std::vector<gen> symbols{x};
   for (const auto& s : freeIdentifiers(gen(giac::makevecteur(F, f))))
     if (s != x) symbols.push_back(s);
+  // In the order of their names, not of their places in F: the same answer
+  // written another way (its terms in another order, as it reads back from
+  // its printed form) meets the same points and gets the same verdict.
+  std::sort(symbols.begin() + 1, symbols.end(), [](const gen& a, const gen& b) {
+    return std::string(a._IDNTptr->id_name) < std::string(b._IDNTptr->id_name);
+  });
   SamplePoints points(symbols, 20261214);
   const bool complexToo = !hasRealOnlyForms(f);
   struct Class {
@@ -136,7 +169,11 @@ bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::ge
   for (const auto& c : classes) {
     if (!c.wanted) continue;
     int agreed = 0, unknown = 0;
-    for (int attempt = 0; attempt < 14 && agreed < 6; ++attempt) {
+    // Complex points more than positive ones: an answer right up to a sign
+    // that flips between regions (sqrt(cos(u)**2)/cos(u) where the engine
+    // took it for 1) is wrong on a region that few points may meet.
+    const int wanted = c.bothDirections ? complexPoints : 6;
+    for (int attempt = 0; attempt < 2 * wanted + 2 && agreed < wanted; ++attempt) {
       PointValues at = c.next();
       switch (derivativeAt(F, f, at, 0, c.bothDirections)) {
         case PointVerdict::Differs: return false;
@@ -152,12 +189,13 @@ bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::ge
   return true;
 }
 
-std::optional<giac::gen> checkedAntiderivative(const giac::gen& F, const giac::gen& f, const giac::gen& x) {
+std::optional<giac::gen> checkedAntiderivative(const giac::gen& F, const giac::gen& f, const giac::gen& x,
+                                               int complexPoints) {
   std::vector<gen> forms;
   if (bringsInRealOnlyForms(F, f)) forms = withoutRealOnlyForms(F);
   forms.push_back(F);
   for (const auto& c : forms)
-    if (antiderivativeChecks(c, f, x)) return c;
+    if (antiderivativeChecks(c, f, x, complexPoints)) return c;
   return std::nullopt;
 }
 

@@ -91,9 +91,12 @@ bool contradicts(const giac::gen& a, const giac::gen& b) {
   auto symbols = freeIdentifiers(gen(giac::makevecteur(a, b)));
   // Numbers the engine evaluates exactly; on a branch cut (asin(2)) its
   // side may differ from ours, which says nothing about the symbols.
-  if (symbols.empty()) return false;
+  if (symbols.empty() || a == b) return false;
+  // Far points for the most part: x**(n/4) and (x**n)**(1/4) differ only
+  // where n*log(x) leaves the strip |Im| < pi, which few points near the
+  // unit circle reach once five or more symbols share the directions.
   SamplePoints points(symbols, 7);
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < 20; ++i) {
     PointValues at = i == 0 ? points.positive() : i < 4 ? points.complex() : points.far();
     auto va = pointValue(a, at), vb = pointValue(b, at);
     if (va && vb && std::abs(*va - *vb) > 1e-12L * (std::abs(*va) + std::abs(*vb))) return true;

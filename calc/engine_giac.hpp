@@ -227,6 +227,9 @@ inline bool isFinite(const Complex& z) { return std::isfinite(z.real()) && std::
 // there, or holds something we do not evaluate (rootof, unevaluated
 // integrals, special functions far out).
 std::optional<Complex> pointValue(const giac::gen& g, const PointValues& values);
+// The same, with the largest ratio of a sum's largest term to the sum on the
+// way: the value has about 19 - log10(cancellation) correct digits.
+std::optional<Complex> pointValue(const giac::gen& g, const PointValues& values, long double& cancellation);
 // The identifiers of g that need a value: pi and infinity left out.
 std::vector<giac::gen> freeIdentifiers(const giac::gen& g);
 
@@ -250,11 +253,15 @@ class SamplePoints {
 // derivative of F against f where x and every other symbol are positive
 // reals, and at complex points along both the real and the imaginary
 // direction (unless f itself is not analytic).
-bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::gen& x);
+// `complexPoints` is how many complex points must agree when none differs:
+// fewer for the intermediate answers of a search, whose final answer is
+// checked in full.
+bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::gen& x, int complexPoints = 16);
 // The first of F's forms without real-only functions that the integrand
 // lacks (withoutRealOnlyForms), then F itself, that passes
 // antiderivativeChecks; nothing if none does.
-std::optional<giac::gen> checkedAntiderivative(const giac::gen& F, const giac::gen& f, const giac::gen& x);
+std::optional<giac::gen> checkedAntiderivative(const giac::gen& F, const giac::gen& f, const giac::gen& x,
+                                               int complexPoints = 16);
 
 // --- the engine's real-variable conventions (engine_complex_forms.cpp) ------
 

@@ -241,7 +241,12 @@ class Evaluator {
     const bool one = v.size() == 1;
     if (op == *giac::at_plus) {
       C s(0);
-      for (const auto& x : v) s += x;
+      R largest = 0;
+      for (const auto& x : v) {
+        s += x;
+        largest = std::max(largest, std::abs(x));
+      }
+      if (largest > 0) cancellation_ = std::max(cancellation_, largest / std::max(std::abs(s), largest * R(1e-30L)));
       return s;
     }
     if (op == *giac::at_prod) {
@@ -277,7 +282,12 @@ class Evaluator {
     if (op == *giac::at_tanh) return std::tanh(z);
     if (op == *giac::at_asinh) return std::asinh(z);
     if (op == *giac::at_acosh) return std::acosh(z);
-    if (op == *giac::at_atanh) return std::atanh(z);
+    if (op == *giac::at_atanh) {
+      // Next to 1 or -1 the last digits of z decide the value: atanh(1/tanh(u))
+      // far out, where 1/tanh(u) is 1 + 1e-18, has no correct digit left.
+      if (std::abs(R(1) - z * z) < R(1e-12L)) return std::nullopt;
+      return std::atanh(z);
+    }
     if (op == *giac::at_abs) return C(std::abs(z));
     if (op == *giac::at_sign) return z == C(0) ? C(0) : z / std::abs(z);
     if (op == *giac::at_re) return C(z.real());
@@ -333,11 +343,23 @@ class Evaluator {
   }
 
   const PointValues& values_;
+
+ public:
+  // The largest ratio of a sum's largest term to the sum met so far: the
+  // digits lost to cancellation are its logarithm.
+  mutable R cancellation_ = 1;
 };
 
 }  // namespace
 
 std::optional<Complex> pointValue(const giac::gen& g, const PointValues& values) { return Evaluator(values)(g); }
+
+std::optional<Complex> pointValue(const giac::gen& g, const PointValues& values, long double& cancellation) {
+  Evaluator e(values);
+  auto v = e(g);
+  cancellation = e.cancellation_;
+  return v;
+}
 
 std::vector<giac::gen> freeIdentifiers(const giac::gen& g) {
   std::vector<giac::gen> out;

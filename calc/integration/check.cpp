@@ -29,6 +29,64 @@ gen principalForms(const gen& e) {
   });
 }
 
+// The logarithm of an exponential or of a power with x in its exponent:
+// A for exp(A), B*log(b) for b**B.
+std::optional<gen> exponentOfExponential(const gen& g, const gen& x) {
+  if (g.is_symb_of_sommet(giac::at_exp)) return argOf(g);
+  if (isPower(g) && !dependsOn(baseOf(g), x) && dependsOn(exponentOf(g), x))
+    return exponentOf(g) * giac::symbolic(giac::at_ln, baseOf(g));
+  return std::nullopt;
+}
+
+// Fractional powers of the integrand as typed that the engine rewrites by
+// its rules for real symbols: sqrt(exp(u)) becomes exp(u/2), (b**(c*x))**n
+// becomes b**(c*n*x). For complex values the typed power N and the engine's
+// E differ by a factor K = N/E whose derivative is zero (N'/N = E'/E), a
+// constant on each region where the principal branch is continuous. An
+// answer with N written where the engine wrote E, or exp(k*A) as N**k, is
+// then an answer for the integrand as typed on each such region; so is K
+// times the answer when the integrand is E times the rest. The check judges.
+std::vector<gen> typedPowersPutBack(const gen& F, const gen& question, const gen& x, const Deadline& d) {
+  std::vector<gen> nodes;
+  collect(
+      question, x,
+      [](const gen& g) {
+        return g.is_symb_of_sommet(giac::at_sqrt) || (isPower(g) && exponentOf(g).type != giac::_INT_);
+      },
+      nodes);
+  std::vector<gen> out;
+  for (const auto& N : nodes) {
+    if (d.over()) break;
+    auto E = within(d, 50, [&] { return evaluated(N); });
+    if (!E) continue;
+    // exp(x)**n may stay as it is alone and become exp(n*x) in a sum.
+    std::optional<gen> logE = exponentOfExponential(*E, x);
+    if (isPower(N) && !logE) {
+      if (auto inner = exponentOfExponential(baseOf(N), x)) logE = exponentOf(N) * *inner;
+    }
+    if (*E == N && !logE) continue;
+    auto putBack = within(d, 100, [&] {
+      return rewrite(F, [&](const gen& M) -> std::optional<gen> {
+        if (M == *E && M != N) return N;
+        auto logM = logE ? exponentOfExponential(M, x) : std::nullopt;
+        if (!logM) return std::nullopt;
+        gen k = giac::ratnormal(*logM / *logE, ctx());
+        if (k.type != giac::_INT_ || k.val == 0) return std::nullopt;
+        return k.val == 1 ? N : giac::symbolic(giac::at_pow, seq({N, k}));
+      });
+    });
+    if (putBack && *putBack != F) {
+      out.push_back(*putBack);
+      // Where the integrand has both forms, (a + b*exp(x)**n)**p*exp(n*x):
+      // the typed power inside, the engine's factor outside.
+      gen engineForm = *E != N ? *E : giac::symbolic(giac::at_exp, *logE);
+      out.push_back(giac::symbolic(giac::at_prod, seq({engineForm, giac::symbolic(giac::at_inv, N), *putBack})));
+    }
+    if (*E != N) out.push_back(giac::symbolic(giac::at_prod, seq({N, giac::symbolic(giac::at_inv, *E), F})));
+  }
+  return out;
+}
+
 }  // namespace
 
 // Whether d/dx F equals f at four random points where both are finite: x
@@ -108,13 +166,34 @@ bool numericallyConstant(const gen& g, const gen& x, const Deadline& d) {
 // and answers right only for constants of one sign pass them too. The
 // verdict is against `question`: the integrand as the user typed it, where
 // the engine's evaluated form of it differs (sqrt(exp(u)) became exp(u/2)).
-std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Deadline& d, const gen& question) {
+std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Deadline& d, const gen& question,
+                            bool final) {
+  const int complexPoints = final ? 16 : 6;
   std::vector<gen> forms{F};
+  // The engine makes answers continuous along the real line with terms
+  // like pi*floor(x/pi + 1/2): constant on each interval, real-only, and
+  // not needed for an antiderivative, which is one on each region anyway.
+  if (hasOp(F, *giac::at_floor) || hasOp(F, *giac::at_ceil)) {
+    gen steps = rewrite(F, [](const gen& g) -> std::optional<gen> {
+      if (g.is_symb_of_sommet(giac::at_floor) || g.is_symb_of_sommet(giac::at_ceil)) return gen(0);
+      return std::nullopt;
+    });
+    if (auto e = within(d, 100, [&] { return evaluated(steps); })) forms.push_back(*e);
+  }
   if (auto r = within(d, 100, [&] { return giac::ratnormal(F, ctx()); })) forms.push_back(*r);
   std::sort(forms.begin(), forms.end(), [](const gen& a, const gen& b) { return size(a) < size(b); });
   for (const auto& c : forms) {
-    if (!derivativeMatches(c, f, x, d)) continue;
-    if (auto checked = detail::checkedAntiderivative(c, question, x)) return checked;
+    // Against f, or the integrand as typed where they differ by more than
+    // a constant factor: atanh(1/tanh(u)) is not the engine's
+    // log((1 + 1/tanh(u))/(1 - 1/tanh(u)))/2 at positive points.
+    if (!derivativeMatches(c, f, x, d) && (question == f || !derivativeMatches(c, question, x, d))) continue;
+    // The typed powers put back first: where the engine's form passes, it
+    // may still be wrong on regions where one of its terms is too small
+    // beside the others for the check to see the difference.
+    if (question != f && !d.over())
+      for (const auto& typed : typedPowersPutBack(c, question, x, d))
+        if (auto checked = detail::checkedAntiderivative(typed, question, x, complexPoints)) return checked;
+    if (auto checked = detail::checkedAntiderivative(c, question, x, complexPoints)) return checked;
   }
   return std::nullopt;
 }

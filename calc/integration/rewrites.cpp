@@ -62,12 +62,7 @@ std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, c
       if (!dependsOn(P, x) || dependsOn(r, x) || r.type == giac::_INT_) return std::nullopt;
       auto F = within(d, 100, [&] { return giac::factor(P, false, ctx()); });
       if (!F) return std::nullopt;
-      std::vector<gen> factors;
-      if (F->is_symb_of_sommet(giac::at_prod)) {
-        for (const auto& a : operands(*F)) factors.push_back(a);
-      } else {
-        factors.push_back(*F);
-      }
+      const std::vector<gen> factors = factorsOf(*F);
       gen rest(1);
       bool worth = false;
       for (const auto& q : factors) {
@@ -75,10 +70,15 @@ std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, c
           worth = true;
           continue;
         }
+        // A factor of the denominator comes as inv(Q**k): Q**(-k).
         gen base = q, k(1);
-        if (isPower(q)) {
-          base = baseOf(q);
-          k = exponentOf(q);
+        if (base.is_symb_of_sommet(giac::at_inv)) {
+          base = argOf(base);
+          k = gen(-1);
+        }
+        if (isPower(base)) {
+          k = k * exponentOf(base);
+          base = baseOf(base);
         }
         gen e = giac::ratnormal(k * r, ctx());
         if (e.type == giac::_INT_) worth = true;
@@ -187,12 +187,7 @@ std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, cons
   gen num = (*nd->_VECTptr)[0], den = (*nd->_VECTptr)[1];
   auto F = within(d, 150, [&] { return giac::factor(den, false, ctx()); });
   if (!F) return std::nullopt;
-  std::vector<gen> factors;
-  if (F->is_symb_of_sommet(giac::at_prod)) {
-    for (const auto& a : operands(*F)) factors.push_back(a);
-  } else {
-    factors.push_back(*F);
-  }
+  const std::vector<gen> factors = factorsOf(*F);
   gen newDen(1);
   bool changed = false;
   for (const auto& q0 : factors) {
@@ -235,6 +230,114 @@ std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, cons
   return num / newDen;
 }
 
+// A binomial A + C*P**n with n >= 3 (or n = 2 for a P that is not linear),
+// whose roots the engine does not find by itself, becomes C*(P**n - Q**n)
+// with Q a stand-in for (-A/C)**(1/n): P**n - Q**n splits into factors of
+// degree at most two in P over the field of Q (for n = 3, 4, 6), and partial
+// fractions follow. Q**n = -A/C holds exactly on the principal branch of the
+// root, whatever the signs of A and C, so the rewriting is an identity.
+namespace {
+
+struct Binomial {
+  gen A, C, P;
+  int n;
+};
+
+// A sum with one term C*P**n depending on x and constant terms A besides.
+std::optional<Binomial> binomialOfSum(const gen& S, const gen& x) {
+  if (!S.is_symb_of_sommet(giac::at_plus)) return std::nullopt;
+  gen A(0);
+  std::optional<gen> T;
+  for (const auto& t : operands(S)) {
+    if (!dependsOn(t, x)) {
+      A = A + t;
+    } else if (T) {
+      return std::nullopt;
+    } else {
+      T = t;
+    }
+  }
+  if (!T || giac::is_zero(A)) return std::nullopt;
+  gen C(1);
+  std::optional<gen> power;
+  gen term = *T;
+  bool negative = term.is_symb_of_sommet(giac::at_neg);
+  if (negative) term = argOf(term);
+  for (const auto& a : factorsOf(term)) {
+    if (!dependsOn(a, x)) {
+      C = C * a;
+    } else if (power) {
+      return std::nullopt;
+    } else {
+      power = a;
+    }
+  }
+  if (!power || !isPower(*power) || exponentOf(*power).type != giac::_INT_) return std::nullopt;
+  const int n = exponentOf(*power).val;
+  const gen P = baseOf(*power);
+  if (n < 2 || n > 12 || (n == 2 && slope(P, x))) return std::nullopt;
+  if (negative) C = -C;
+  return Binomial{A, C, P, n};
+}
+
+// A polynomial of degree n >= 3 that is A + C*(x + h)**n expanded.
+std::optional<Binomial> binomialOfPolynomial(const gen& q, const gen& x, const Deadline& d) {
+  auto coefs = within(d, 50, [&] { return giac::_coeff(seq({q, x}), ctx()); });
+  if (!coefs || coefs->type != giac::_VECT || coefs->_VECTptr->size() < 4 || coefs->_VECTptr->size() > 13)
+    return std::nullopt;
+  const giac::vecteur& c = *coefs->_VECTptr;  // highest degree first
+  for (const auto& ci : c)
+    if (dependsOn(ci, x)) return std::nullopt;
+  const int n = int(c.size()) - 1;
+  auto rest = within(d, 100, [&] {
+    gen L = x + c[1] / (gen(n) * c[0]);
+    gen r = giac::ratnormal(q - c[0] * giac::pow(L, gen(n), ctx()), ctx());
+    return gen(giac::makevecteur(giac::ratnormal(L, ctx()), r));
+  });
+  if (!rest) return std::nullopt;
+  const gen L = (*rest->_VECTptr)[0], A = (*rest->_VECTptr)[1];
+  if (dependsOn(A, x) || giac::is_zero(A)) return std::nullopt;
+  // Numbers alone: the engine factors those itself.
+  if (giac::lidnt(gen(giac::makevecteur(A, c[0]))).empty()) return std::nullopt;
+  return Binomial{A, c[0], L, n};
+}
+
+}  // namespace
+
+std::optional<gen> binomialRoots(const gen& f, const gen& x, StandIns& s, const Deadline& d) {
+  bool changed = false;
+  auto split = [&](const Binomial& b) {
+    gen Q = standIn();
+    s.symbols.push_back(Q);
+    s.meanings.push_back(giac::symbolic(giac::at_pow, seq({giac::ratnormal(-b.A / b.C, ctx()),
+                                                           giac::rdiv(gen(1), gen(b.n), ctx())})));
+    changed = true;
+    return b.C * (giac::pow(b.P, gen(b.n), ctx()) - giac::pow(Q, gen(b.n), ctx()));
+  };
+  // As written: a + b*(x**2 - 1)**4 keeps its P.
+  gen g = rewrite(f, [&](const gen& n) -> std::optional<gen> {
+    if (auto b = binomialOfSum(n, x)) return split(*b);
+    return std::nullopt;
+  });
+  if (changed) return g;
+  // Otherwise the factors of the denominator, a + b*x**3 out of a/x**3 + b.
+  auto nd = within(d, 150, [&] {
+    gen r = giac::ratnormal(f, ctx());
+    return gen(giac::makevecteur(giac::_numer(r, ctx()), giac::_denom(r, ctx())));
+  });
+  if (!nd || !dependsOn((*nd->_VECTptr)[1], x)) return std::nullopt;
+  auto F = within(d, 150, [&] { return giac::factor((*nd->_VECTptr)[1], false, ctx()); });
+  if (!F) return std::nullopt;
+  gen den(1);
+  for (const auto& q0 : factorsOf(*F)) {
+    gen q = isPower(q0) ? baseOf(q0) : q0, m = isPower(q0) ? exponentOf(q0) : gen(1);
+    auto b = dependsOn(q, x) ? binomialOfPolynomial(q, x, d) : std::nullopt;
+    den = den * giac::pow(b ? split(*b) : q, m, ctx());
+  }
+  if (!changed) return std::nullopt;
+  return (*nd->_VECTptr)[0] / den;
+}
+
 namespace {
 
 using Rewrite = std::optional<gen> (*)(const Integrand&, StandIns&, const Deadline&);
@@ -260,6 +363,9 @@ std::optional<gen> factoredOut(const Integrand& p, StandIns& s, const Deadline& 
 }
 std::optional<gen> quadraticsSplit(const Integrand& p, StandIns& s, const Deadline& d) {
   return splitQuadratics(p.f, p.x, s, d);
+}
+std::optional<gen> binomialsSplit(const Integrand& p, StandIns& s, const Deadline& d) {
+  return binomialRoots(p.f, p.x, s, d);
 }
 std::optional<gen> rootsAsPowers(const Integrand& p, StandIns& s, const Deadline& d) {
   return squareRoots(p.f, p.x, s, d);
@@ -303,6 +409,11 @@ const Rule kSquareRoots{"roots of squares", trigonometricRoots,
 const Rule kSplitQuadratics{
     "split quadratics", [](const Integrand& p) { return p.rational; },
     [](const Integrand& p, const Deadline& d) { return withStandIns(p, d, quadraticsSplit, false); }, 1};
+
+const Rule kBinomialRoots{
+    "roots of binomials", nullptr,
+    [](const Integrand& p, const Deadline& d) { return withStandIns(p, d, binomialsSplit, false); }, 1,
+    [](const Integrand& p) { return p.rational ? 600 : 400; }};
 
 // The last resorts: each kind of stand-in once more, with all the budget
 // that is left.

@@ -106,6 +106,8 @@ gen rewrite(const gen& g, const std::function<std::optional<gen>(const gen&)>& f
 gen argOf(const gen& g);
 // The operands of a sum or product: a single one is not always in a vector.
 std::vector<gen> operands(const gen& g);
+// The factors of a product, or g itself as its one factor.
+std::vector<gen> factorsOf(const gen& g);
 // Base and exponent of a power node.
 bool isPower(const gen& g);
 gen baseOf(const gen& g);
@@ -154,13 +156,19 @@ bool numericallyConstant(const gen& g, const gen& x, const Deadline& d);
 // An antiderivative that checks, in the shortest form that still checks.
 // The verdict is against `question`, the integrand as typed at the top of
 // the search, f itself deeper down.
-std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Deadline& d, const gen& question);
+// Deeper down (`final` false) the check meets fewer complex points: the
+// answer at the top is checked in full.
+std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Deadline& d, const gen& question,
+                            bool final = true);
 
 // --- the search (search.cpp) --------------------------------------------------------
 
 // One integrand at one level of the search, with the facts the guards ask.
 struct Integrand {
   gen f, x;
+  // The integrand as typed at the top of the search, before the engine's
+  // rules for real symbols rewrote it into f; f itself deeper down.
+  gen typed;
   int depth = 0;
   bool rational = false;         // a rational function of x
   bool trigonometric = false;    // sin, cos, tan, cot, sec or csc of something
@@ -193,7 +201,7 @@ std::optional<gen> antiderivative(const gen& f, const gen& x, const Deadline& d,
 
 // rewrites.cpp: stand-ins for subexpressions, integrate, restore.
 extern const Rule kFrozenConstantsFirst, kConstantFactorsExpanded, kConstantFactorsForRoots, kSquareRoots,
-    kSplitQuadratics, kFrozenConstants, kConstantFactors, kSplitQuadraticsLate;
+    kSplitQuadratics, kBinomialRoots, kFrozenConstants, kConstantFactors, kSplitQuadraticsLate;
 // parts.cpp
 extern const Rule kParts, kPartsOnPowers, kPartsOnPower, kPartsOnLinearFactor;
 // substitution.cpp
@@ -203,6 +211,8 @@ extern const Rule kPowerSubstitutionForSymbolicPowers, kLinearBase, kSubstitutio
 extern const Rule kReductionFormula, kTangent, kTrigonometricSymmetry, kHyperbolicSymmetry;
 // radicals.cpp
 extern const Rule kLinearRatio;
+// locally_linear.cpp
+extern const Rule kLocallyLinear;
 // exponential_logarithmic.cpp
 extern const Rule kLinearFractionOfLog, kExponentialFactor, kExponentialSubstitution;
 // engine_forms.cpp
@@ -225,5 +235,6 @@ gen frozenConstants(const gen& f, const gen& x, StandIns& s);
 std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, const Deadline& d);
 std::optional<gen> squareRoots(const gen& f, const gen& x, StandIns& s, const Deadline& d);
 std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, const Deadline& d);
+std::optional<gen> binomialRoots(const gen& f, const gen& x, StandIns& s, const Deadline& d);
 
 }  // namespace morvanta::engine::integration

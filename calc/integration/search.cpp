@@ -28,6 +28,8 @@ constexpr int kDeepest = 4;
 // integrand as written in the middle, the rewritings that search last.
 const Rule* const kRules[] = {
     &kFrozenConstantsFirst,
+    // atan(tan(a + b*x)) and the like, which the engine takes for a + b*x.
+    &kLocallyLinear,
     // Symbolic powers, (c + d*x)**n or (w*x)**m: the engine expands such
     // products into very long answers, or none in time.
     &kPowerSubstitutionForSymbolicPowers,
@@ -53,6 +55,7 @@ const Rule* const kRules[] = {
     &kTrigonometricSymmetry,
     &kHyperbolicSymmetry,
     &kSplitQuadratics,
+    &kBinomialRoots,
     &kPartsOnLinearFactor,
     // The engine on other forms of the integrand.
     &kInverseHyperbolicAsLog,
@@ -80,7 +83,8 @@ struct Found {
 std::optional<Found> search(const gen& f, const gen& x, const Deadline& d, int depth, const gen& question) {
   if (!dependsOn(f, x)) return Found{f * x, "constant"};
   if (depth > kDeepest || d.over()) return std::nullopt;
-  const Integrand p = Integrand::of(f, x, depth);
+  Integrand p = Integrand::of(f, x, depth);
+  p.typed = question;
   // An answer too long to read back is kept only until a shorter one is found.
   std::optional<Found> tooLong;
   for (const Rule* rule : kRules) {
@@ -88,7 +92,7 @@ std::optional<Found> search(const gen& f, const gen& x, const Deadline& d, int d
     auto r = rule->budgetMs ? rule->apply(p, Deadline(d, rule->budgetMs(p))) : rule->apply(p, d);
     // rootof(...) has no written form that reads back.
     if (!r || d.over() || !fewNodes(*r, kMostNodes) || hasOp(*r, *giac::at_rootof)) continue;
-    auto ok = accepted(*r, f, x, d, question);
+    auto ok = accepted(*r, f, x, d, question, depth == 0);
     if (!ok) continue;
     if (depth == 0 && size(*ok) > kLongAnswer) {
       if (!tooLong || size(*ok) < size(tooLong->value)) tooLong = Found{*ok, rule->name};
@@ -106,6 +110,7 @@ Integrand Integrand::of(const gen& f, const gen& x, int depth) {
   p.f = f;
   p.x = x;
   p.depth = depth;
+  p.typed = f;
   p.rational = isRational(f, x);
   p.trigonometric = hasTrig(f);
   p.hyperbolic = hasHyperbolic(f);

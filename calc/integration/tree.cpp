@@ -105,6 +105,13 @@ std::vector<gen> operands(const gen& g) {
   return {a};
 }
 
+// The factors of a product, or the expression itself as its one factor:
+// what giac::factor returns, taken apart.
+std::vector<gen> factorsOf(const gen& g) {
+  if (g.is_symb_of_sommet(giac::at_prod)) return operands(g);
+  return {g};
+}
+
 // Base and exponent of a power node.
 bool isPower(const gen& g) {
   return g.is_symb_of_sommet(giac::at_pow) && argOf(g).type == giac::_VECT && argOf(g)._VECTptr->size() == 2;

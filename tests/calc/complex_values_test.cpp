@@ -13,6 +13,7 @@
 
 #include "calc/calculations.hpp"
 #include "calc/form_defaults.hpp"
+#include "calc/integration/integral.hpp"
 #include "calc/session.hpp"
 #include "test_support.hpp"
 
@@ -68,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Echo{"logarithm_of_an_exponential", "log(exp(x))", "log(exp(x))"},
                     Echo{"inverse_of_a_function", "asin(sin(x))", "asin(sin(x))"},
                     Echo{"power_of_a_square", "(x**2)**a", "(x**2)**a"},
+                    // Not c*g*(x**m)**(1/4)/a: they differ where m*log(x) leaves
+                    // the strip |Im| < pi, which few points near the unit circle reach.
+                    Echo{"quarter_power_among_five_symbols", "c*g*x**(m/4)/a", "c*g*x**(m/4)/a"},
                     // What holds for every complex value is still simplified.
                     Echo{"exponential_of_a_logarithm", "exp(log(x))", "x"},
                     Echo{"square_of_a_root", "sqrt(x)**2", "x"},
@@ -210,6 +214,33 @@ TEST(ComplexValues, AntiderivativesAreRightForPositiveAndComplexConstants) {
     auto d = distanceAt(dF, f, {{"x", "0.4"}, {"a", "0.7"}, {"b", "1.3"}});
     ASSERT_TRUE(d) << F;
     EXPECT_LT(*d, 1e-7) << F;
+  }
+}
+
+// Answers of the engine's kind that are right on most of the plane and
+// wrong on regions, far out where sqrt(exp(a*x)) is -exp(a*x/2) or
+// log(exp(a*x)) is a*x - 2*pi*I: the check meets those regions. The forms
+// that hold everywhere pass it.
+struct CheckCase {
+  const char* integrand;
+  const char* wrong;
+  const char* right;
+};
+
+TEST(ComplexValues, AntiderivativeCheckMeetsTheRegionsWhereAnAnswerIsWrong) {
+  const CheckCase cases[] = {
+      {"x*sqrt(exp(a*x))", "2*x*exp(a*x/2)/a - 4*exp(a*x/2)/a**2", "(2*x/a - 4/a**2)*sqrt(exp(a*x))"},
+      {"log(exp(a*x))", "a*x**2/2", "x*log(exp(a*x)) - a*x**2/2"},
+      // Wrong where arg(a) - arg(x) leaves (-pi, pi]: points whose symbols
+      // turn together meet no such place.
+      {"sqrt(a/x)", "2*sqrt(a)*sqrt(x)", "2*x*sqrt(a/x)"},
+  };
+  const Expr x = toExpr(read("x"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.integrand);
+    const Expr f = toExpr(read(c.integrand));
+    EXPECT_FALSE(engine::antiderivativeChecks(toExpr(read(c.wrong)), f, x));
+    EXPECT_TRUE(engine::antiderivativeChecks(toExpr(read(c.right)), f, x));
   }
 }
 

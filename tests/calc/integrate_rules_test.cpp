@@ -62,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Trigonometric, RuleFamily,
-    ::testing::Values(RuleCase{"sine_over_cosine_with_constants", "trigonometric symmetry",
-                               "(b + c + sin(x))/(a - b*cos(x))"},
+    ::testing::Values(RuleCase{"power_of_tangent_times_a_square", "trigonometric symmetry",
+                               "(a*sin(c + d*x) + a)**2*tan(c + d*x)**4"},
                       RuleCase{"sinh_squared_over_cosh_cubed", "hyperbolic symmetry",
                                "1/((a + b*sinh(c + d*x)**2)**3*cosh(c + d*x)**3)"},
                       RuleCase{"sum_of_roots_of_sine", "reduction formula",
@@ -88,14 +88,35 @@ INSTANTIATE_TEST_SUITE_P(
     Rewrites, RuleFamily,
     ::testing::Values(RuleCase{"quadratic_in_x4_with_constants", "split quadratics", "1/(x**5*(a + b*x**4 + c*x**8))"},
                       RuleCase{"root_of_a_square_of_tanh", "roots of squares", "(1 - 1/cosh(x)**2)**(3/2)"},
+                      RuleCase{"cubic_binomial_denominator", "roots of binomials", "x/(a + b*x**3)"},
+                      RuleCase{"fourth_power_of_a_linear_base", "roots of binomials", "1/(a + b*(c + d*x)**4)"},
+                      // The factor 1/sin(x)**4 of the radicand comes out as well as cos(x)**4.
+                      RuleCase{"root_of_a_fourth_power_of_a_quotient", "constant factors out", "sqrt(a*cot(x)**4)"},
                       RuleCase{"roots_of_cosine_with_a_constant", "constant factors of roots out",
                                "sqrt(b*cos(c + d*x))*(u + v*cos(c + d*x))*sqrt(cos(c + d*x))"}),
     caseName);
 
-INSTANTIATE_TEST_SUITE_P(EngineForms, RuleFamily,
-                         ::testing::Values(RuleCase{"exponential_times_polynomial", "engine", "x**2*exp(a*x)"},
-                                           RuleCase{"polynomial", "engine", "3*x**2 - 2*x + 5"}),
-                         caseName);
+// Functions the engine takes for a + b*x by its rules for real symbols.
+INSTANTIATE_TEST_SUITE_P(
+    LocallyLinear, RuleFamily,
+    ::testing::Values(RuleCase{"arctangent_of_a_tangent", "linear on each region", "x*atan(tan(a + b*x))"},
+                      RuleCase{"inverse_tanh_of_a_cotangent", "linear on each region",
+                               "atanh(1/tanh(a + b*x))/x**2"},
+                      RuleCase{"logarithm_of_an_exponential", "linear on each region", "log(exp(a + b*x))**2"}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineForms, RuleFamily,
+    ::testing::Values(RuleCase{"exponential_times_polynomial", "engine", "x**2*exp(a*x)"},
+                      RuleCase{"polynomial", "engine", "3*x**2 - 2*x + 5"},
+                      // The engine's exp((a + b*x)/2) written back as the typed root.
+                      RuleCase{"root_of_an_exponential", "engine", "x**2*sqrt(exp(a + b*x))"},
+                      RuleCase{"power_of_an_exponential", "engine", "exp(x)**m/(a + b*exp(x)**m)"},
+                      // Without the engine's pi*floor(x/pi + 1/2), which holds for real x only.
+                      RuleCase{"quotient_of_squares_of_sines", "engine", "sin(x)**2/(a + b*sin(x)**2)"},
+                      // Far out the integrand is below 1e-150: such points say nothing.
+                      RuleCase{"seventh_power_of_sinh_of_a_square", "engine", "x/sinh(a + b*x**2)**7"}),
+    caseName);
 
 // Integrals whose search takes a good part of its budget, and one that
 // spends all of it: their answers must not depend on how busy the machine is.
