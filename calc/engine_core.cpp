@@ -204,12 +204,14 @@ std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac
   // Budgets do not nest: an inner one replaces the outer one's deadline.
   Watchdog& dog = Watchdog::instance();
   unsigned generation = dog.arm(milliseconds);
+  const NameTableSnapshot names;
   try {
     r = f();
   } catch (const std::exception&) {
     failed = true;
   }
   expired = dog.disarm(generation);
+  if (failed || expired || interruptRequested.load()) names.restore();
   keepInterruptHandler();
   if (interruptRequested.load()) {
     giac::ctrl_c = giac::interrupted = false;
@@ -297,6 +299,7 @@ std::optional<giac::gen> withinWork(int milliseconds, std::chrono::steady_clock:
   Watchdog& dog = Watchdog::instance();
   unsigned generation = dog.arm(int(std::min<long long>(wall, 1LL << 30)));
   WorkTimer work(milliseconds);
+  const NameTableSnapshot names;
   try {
     r = f();
   } catch (const std::exception&) {
@@ -304,6 +307,7 @@ std::optional<giac::gen> withinWork(int milliseconds, std::chrono::steady_clock:
   }
   bool expired = work.spent();
   expired = dog.disarm(generation) || expired;
+  if (failed || expired || interruptRequested.load()) names.restore();
   keepInterruptHandler();
   if (interruptRequested.exchange(false)) {
     giac::ctrl_c = giac::interrupted = false;
@@ -331,13 +335,18 @@ std::optional<giac::gen> untilBudget(int milliseconds, const std::function<giac:
     return expired;
   };
   giac::gen r;
+  const NameTableSnapshot names;
   try {
     r = f();
   } catch (...) {
+    names.restore();
     if (finish()) return std::nullopt;
     throw;
   }
-  if (finish()) return std::nullopt;
+  if (finish()) {
+    names.restore();
+    return std::nullopt;
+  }
   return r;
 }
 
@@ -792,6 +801,9 @@ bool isNumber(const Expr& e) {
 namespace {
 using Handler = void (*)(int);
 Handler previousHandler = SIG_DFL;
+// The engine's name table at the start of the outermost scope: every
+// calculation ends with it as it was, whatever stopped an operation inside.
+std::optional<NameTableSnapshot> namesAtStart;
 }  // namespace
 
 void takeInterruptsOnOwnThread() {
@@ -833,6 +845,7 @@ InterruptScope::InterruptScope() {
     interruptRequested = false;
     giac::ctrl_c = giac::interrupted = false;
     if (!interruptThread) previousHandler = std::signal(SIGINT, onInterrupt);
+    namesAtStart.emplace();
     startMemoryWatch();
   }
 }
@@ -840,6 +853,8 @@ InterruptScope::InterruptScope() {
 InterruptScope::~InterruptScope() {
   if (--scopeDepth == 0) {
     stopMemoryWatch();
+    if (namesAtStart) namesAtStart->restore();
+    namesAtStart.reset();
     if (!interruptThread) std::signal(SIGINT, previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
     interruptRequested = false;
     giac::ctrl_c = giac::interrupted = false;
