@@ -67,20 +67,24 @@ TEST_P(StoppedOperation, LeavesTheNameTableAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, StoppedOperation,
-    testing::Values(
-        StopCase{"guarded", [](const std::string& n) {
-                   EXPECT_THROW(guarded([&] { return assumeThenStop(n); }), EngineError);
-                 }},
-        StopCase{"withinBudget", [](const std::string& n) {
-                   EXPECT_FALSE(withinBudget(5000, [&] { return assumeThenStop(n); }));
-                 }},
-        StopCase{"untilBudget", [](const std::string& n) {
-                   EXPECT_THROW(untilBudget(5000, [&] { return assumeThenStop(n); }), std::runtime_error);
-                 }},
-        StopCase{"withinWork", [](const std::string& n) {
-                   EXPECT_FALSE(withinWork(5000, std::chrono::steady_clock::now() + std::chrono::seconds(10),
-                                           [&] { return assumeThenStop(n); }));
-                 }}));
+    testing::Values(StopCase{"guarded",
+                             [](const std::string& n) {
+                               EXPECT_THROW(guarded([&] { return assumeThenStop(n); }), EngineError);
+                             }},
+                    StopCase{"withinBudget",
+                             [](const std::string& n) {
+                               EXPECT_FALSE(withinBudget(5000, [&] { return assumeThenStop(n); }));
+                             }},
+                    StopCase{"untilBudget",
+                             [](const std::string& n) {
+                               EXPECT_THROW(untilBudget(5000, [&] { return assumeThenStop(n); }),
+                                            std::runtime_error);
+                             }},
+                    StopCase{"withinWork", [](const std::string& n) {
+                               EXPECT_FALSE(withinWork(
+                                   5000, std::chrono::steady_clock::now() + std::chrono::seconds(10),
+                                   [&] { return assumeThenStop(n); }));
+                             }}));
 
 // An assumption that no guard saw (an engine failure caught and passed over
 // inside the adapter) is gone when the calculation ends.
