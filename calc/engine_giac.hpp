@@ -36,7 +36,8 @@ Expr wrap(const giac::gen& g);
 // of its budget, failed) leaves them behind, keyed by names that are freed
 // with their symbols. The next lookup of any name then reads freed memory
 // (a crash, now and then), and an assumption left on a user's symbol changes
-// later answers. restore() puts the table back as it was.
+// later answers. restore() puts the table back as it was, and with it the
+// engine's settings for logarithms of absolute values and complex mode.
 class NameTableSnapshot {
  public:
   NameTableSnapshot();
@@ -44,6 +45,7 @@ class NameTableSnapshot {
 
  private:
   std::vector<std::pair<const char*, giac::gen>> entries_;
+  bool logarithmOfAbs_ = true, complexMode_ = false;
 };
 inline const giac::gen& G(const Expr& e) { return e.gen(); }
 

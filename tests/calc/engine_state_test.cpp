@@ -98,5 +98,21 @@ TEST(CalculationEnd, LeavesTheNameTableAsItWasAtTheStart) {
   expectSameTable(before);
 }
 
+// The engine's integration of this one ends with complex mode on, and
+// after it 1/x integrated to log(x) instead of log(Abs(x)): the settings
+// are as they were when the calculation ends.
+TEST(CalculationEnd, LeavesTheEngineSettingsAsTheyWere) {
+  const bool complexMode = giac::complex_mode(ctx()), logarithmOfAbs = giac::do_lnabs(ctx());
+  gen x{giac::identificateur("v_x")}, a{giac::identificateur("v_a")}, b{giac::identificateur("v_b")},
+      c{giac::identificateur("v_c")}, d{giac::identificateur("v_d")};
+  gen f = giac::rdiv(giac::pow(x, 3, ctx()), a + b * giac::pow(c + d * x, 4, ctx()), ctx());
+  {
+    InterruptScope scope;
+    withinBudget(5000, [&] { return giac::_integrate(seq({f, x}), ctx()); });
+  }
+  EXPECT_EQ(giac::complex_mode(ctx()), complexMode);
+  EXPECT_EQ(giac::do_lnabs(ctx()), logarithmOfAbs);
+}
+
 }  // namespace
 }  // namespace morvanta::engine::detail
