@@ -11,7 +11,14 @@
 // the share.
 //
 //   morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID[,ID...]]
-//                           [--verbose] [--answers] [--limit SECONDS] [SUITE.jsonl]
+//                           [--verbose] [--answers] [--limit SECONDS] [--repeat N] [SUITE.jsonl]
+//
+// --repeat N runs the chosen problems N times over in the one process and
+// counts each run: the engine keeps its state from one problem to the next,
+// so a problem interrupted by its budget must leave nothing behind that
+// upsets the ones after it. Answers of a later round that differ from the
+// first round's are listed on standard error and counted (a problem near the
+// edge of its budget may differ without any fault).
 
 #include <algorithm>
 #include <atomic>
@@ -285,9 +292,10 @@ double median(std::vector<double> v) {
 }
 
 int usage(std::ostream& err) {
-  err << "usage: morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID[,ID...]] [--verbose]\n"
+  err << "usage: morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID[,ID...]] "
+         "[--verbose]\n"
          "                               [--answers] (--verbose with the answers of the solved ones too)\n"
-         "                               [--limit SECONDS] [SUITE.jsonl]\n";
+         "                               [--limit SECONDS] [--repeat N] [SUITE.jsonl]\n";
   return 2;
 }
 
@@ -295,7 +303,7 @@ int usage(std::ostream& err) {
 
 int main(int argc, char** argv) {
   std::string path = MORVANTA_INTEGRAL_SUITE, chapter, only;
-  std::size_t sample = 0;
+  std::size_t sample = 0, repeat = 1;
   unsigned long seed = 20261214;
   bool verbose = false, answers = false;
   double limit = 20;
@@ -314,6 +322,8 @@ int main(int argc, char** argv) {
         chapter = value();
       else if (a == "--id")
         only = value();
+      else if (a == "--repeat")
+        repeat = std::max<std::size_t>(1, std::stoul(value()));
       else if (a == "--limit")
         limit = std::stod(value());
       else if (a == "--verbose" || a == "-v")
@@ -369,37 +379,49 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   double slowest = 0;
   std::string slowestId;
-  for (const auto& p : chosen) {
-    Result r = solve(p, watchdog);
-    if (!byChapter.count(p.chapter)) chapters.push_back(p.chapter);
-    auto& c = byChapter[p.chapter];
-    ++c.second;
-    if (r.outcome == Outcome::Solved) {
-      ++c.first;
-      ++byRule[r.rule][p.chapter];
-    }
-    ++byOutcome[outcomeName(r.outcome)];
-    if (r.outcome != Outcome::ReaderMiss) {
-      times.push_back(r.seconds);
-      if (r.seconds > slowest) {
-        slowest = r.seconds;
-        slowestId = p.id;
+  // Each problem's outcome and answer in the first round, to compare the
+  // later rounds with.
+  std::map<std::string, std::pair<Outcome, std::string>> firstRound;
+  int differing = 0;
+  for (std::size_t round = 0; round < repeat; ++round)
+    for (const auto& p : chosen) {
+      Result r = solve(p, watchdog);
+      auto [first, isFirst] = firstRound.try_emplace(p.id, r.outcome, r.printed);
+      if (!isFirst && (first->second.first != r.outcome || first->second.second != r.printed)) {
+        ++differing;
+        streams.failures << p.id << ": round " << round + 1 << " gave " << outcomeName(r.outcome) << " "
+                         << r.printed.substr(0, 200) << ", round 1 " << outcomeName(first->second.first)
+                         << " " << first->second.second.substr(0, 200) << "\n";
+      }
+      if (!byChapter.count(p.chapter)) chapters.push_back(p.chapter);
+      auto& c = byChapter[p.chapter];
+      ++c.second;
+      if (r.outcome == Outcome::Solved) {
+        ++c.first;
+        ++byRule[r.rule][p.chapter];
+      }
+      ++byOutcome[outcomeName(r.outcome)];
+      if (r.outcome != Outcome::ReaderMiss) {
+        times.push_back(r.seconds);
+        if (r.seconds > slowest) {
+          slowest = r.seconds;
+          slowestId = p.id;
+        }
+      }
+      if (verbose) {
+        out << std::left << std::setw(24) << p.id << std::setw(30) << outcomeName(r.outcome) << std::right
+            << std::fixed << std::setprecision(4) << r.seconds << " s";
+        if (!r.rule.empty()) out << "  " << r.rule;
+        if (r.outcome != Outcome::Solved) {
+          out << "\n    f = " << p.integrand;
+          if (!r.printed.empty()) out << "\n    F = " << r.printed.substr(0, 400);
+          if (!r.detail.empty()) out << "\n    " << r.detail;
+        } else if (answers) {
+          out << "\n    F = " << r.printed;
+        }
+        out << "\n" << std::flush;
       }
     }
-    if (verbose) {
-      out << std::left << std::setw(24) << p.id << std::setw(30) << outcomeName(r.outcome) << std::right
-          << std::fixed << std::setprecision(4) << r.seconds << " s";
-      if (!r.rule.empty()) out << "  " << r.rule;
-      if (r.outcome != Outcome::Solved) {
-        out << "\n    f = " << p.integrand;
-        if (!r.printed.empty()) out << "\n    F = " << r.printed.substr(0, 400);
-        if (!r.detail.empty()) out << "\n    " << r.detail;
-      } else if (answers) {
-        out << "\n    F = " << r.printed;
-      }
-      out << "\n" << std::flush;
-    }
-  }
 
   int solved = 0, total = 0;
   out << "\nchapter               solved   share\n";
@@ -415,8 +437,10 @@ int main(int argc, char** argv) {
       << "%\n\n";
   // Which rule of the search found the answers counted as solved.
   out << std::left << std::setw(34) << "solved by rule";
-  for (const auto& name : chapters) out << std::right << std::setw(std::max<int>(int(name.size()), 4) + 1) << name;
-  out << std::right << std::setw(6) << "all" << "\n";
+  for (const auto& name : chapters)
+    out << std::right << std::setw(std::max<int>(int(name.size()), 4) + 1) << name;
+  out << std::right << std::setw(6) << "all"
+      << "\n";
   for (const auto& [rule, counts] : byRule) {
     int all = 0;
     out << "  " << std::left << std::setw(32) << rule;
@@ -431,7 +455,9 @@ int main(int argc, char** argv) {
   out << "\n";
   for (const auto& [name, n] : byOutcome) out << std::left << std::setw(32) << name << n << "\n";
   out << "\ntime per problem: median " << std::setprecision(4) << median(times) << " s, max " << slowest
-      << " s (" << slowestId << ")\n"
-      << std::flush;
+      << " s (" << slowestId << ")\n";
+  if (repeat > 1)
+    out << "rounds: " << repeat << ", answers that differ from the first round's: " << differing << "\n";
+  out << std::flush;
   return 0;
 }

@@ -279,6 +279,7 @@ std::optional<giac::gen> withinWork(int milliseconds, std::chrono::steady_clock:
   Watchdog& dog = Watchdog::instance();
   unsigned generation = dog.arm(int(std::min<long long>(wall, 1LL << 30)));
   WorkTimer backstop(kProcessorTimeGuard * milliseconds);
+  const NameTableSnapshot names;
   bool expired = false;
   {
     WorkLimit work(std::uint64_t(milliseconds) * kWorkPerMs);
@@ -291,6 +292,7 @@ std::optional<giac::gen> withinWork(int milliseconds, std::chrono::steady_clock:
   }
   expired = backstop.spent() || expired;
   expired = dog.disarm(generation) || expired;
+  if (failed || expired || interruptRequested.load()) names.restore();
   keepInterruptHandler();
   if (interruptRequested.load()) {
     giac::ctrl_c = giac::interrupted = false;
@@ -318,13 +320,18 @@ std::optional<giac::gen> untilBudget(int milliseconds, const std::function<giac:
     return expired;
   };
   giac::gen r;
+  const NameTableSnapshot names;
   try {
     r = f();
   } catch (...) {
+    names.restore();
     if (finish()) return std::nullopt;
     throw;
   }
-  if (finish()) return std::nullopt;
+  if (finish()) {
+    names.restore();
+    return std::nullopt;
+  }
   return r;
 }
 
@@ -779,6 +786,9 @@ bool isNumber(const Expr& e) {
 namespace {
 using Handler = void (*)(int);
 Handler previousHandler = SIG_DFL;
+// The engine's name table at the start of the outermost scope: every
+// calculation ends with it as it was, whatever stopped an operation inside.
+std::optional<NameTableSnapshot> namesAtStart;
 }  // namespace
 
 void takeInterruptsOnOwnThread() {
@@ -828,6 +838,7 @@ InterruptScope::InterruptScope() {
     giac::rand_seed(kRandomSeed, ctx());
     std::srand(kRandomSeed);
     if (!interruptThread) previousHandler = std::signal(SIGINT, onInterrupt);
+    namesAtStart.emplace();
     startMemoryWatch();
   }
 }
@@ -835,6 +846,8 @@ InterruptScope::InterruptScope() {
 InterruptScope::~InterruptScope() {
   if (--scopeDepth == 0) {
     stopMemoryWatch();
+    if (namesAtStart) namesAtStart->restore();
+    namesAtStart.reset();
     if (!interruptThread) std::signal(SIGINT, previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
     interruptRequested = false;
     giac::ctrl_c = giac::interrupted = false;

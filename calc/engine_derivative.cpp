@@ -41,6 +41,22 @@ gen powerOf(const gen& a, const gen& b) {
   return giac::symbolic(giac::at_pow, seq({a, b}));
 }
 
+// A sum or product of many operands as one node: joining them two at a time
+// makes a tree as deep as there are operands, which every later pass over
+// it (evaluation, checks, printing) walks at a cost that grows with depth.
+gen flatNode(const giac::unary_function_ptr* const* op, std::vector<gen> operands) {
+  gen unit = *op == giac::at_prod ? gen(1) : gen(0);
+  giac::vecteur kept;
+  for (auto& o : operands) {
+    if (*op == giac::at_prod && giac::is_exactly_zero(o)) return 0;
+    if (o == unit && o.type == giac::_INT_) continue;
+    kept.push_back(std::move(o));
+  }
+  if (kept.empty()) return unit;
+  if (kept.size() == 1) return kept.front();
+  return giac::symbolic(*op, gen(kept, giac::_SEQ__VECT));
+}
+
 std::vector<gen> operandsOf(const gen& g) {
   const gen& f = g._SYMBptr->feuille;
   if (f.type == giac::_VECT) return {f._VECTptr->begin(), f._VECTptr->end()};
@@ -75,21 +91,21 @@ gen chainRule(const gen& g, const gen& x) {
   const auto& op = g._SYMBptr->sommet;
   const std::vector<gen> a = operandsOf(g);
   if (op == *giac::at_plus) {
-    gen s = 0;
+    std::vector<gen> terms;
     for (const auto& u : a)
-      if (dependsOn(u, x)) s = sumOf(s, chainRule(u, x));
-    return s;
+      if (dependsOn(u, x)) terms.push_back(chainRule(u, x));
+    return flatNode(&giac::at_plus, std::move(terms));
   }
   if (op == *giac::at_prod) {
-    gen s = 0;
+    std::vector<gen> terms;
     for (std::size_t i = 0; i < a.size(); ++i) {
       if (!dependsOn(a[i], x)) continue;
-      gen term = chainRule(a[i], x);
+      std::vector<gen> factors{chainRule(a[i], x)};
       for (std::size_t j = 0; j < a.size(); ++j)
-        if (j != i) term = product(term, a[j]);
-      s = sumOf(s, term);
+        if (j != i) factors.push_back(a[j]);
+      terms.push_back(flatNode(&giac::at_prod, std::move(factors)));
     }
-    return s;
+    return flatNode(&giac::at_plus, std::move(terms));
   }
   if (op == *giac::at_neg) return giac::symbolic(giac::at_neg, chainRule(a[0], x));
   if (op == *giac::at_pow && a.size() == 2) {
@@ -116,16 +132,41 @@ gen enginesDerivative(const gen& f, const gen& x) {
   return giac::eval(chainRule(f, x), 1, ctx());
 }
 
+// Past this many nodes the chain rule's answer is the answer as it stands.
+// The engine's own derivative, its evaluation and the normal forms multiply
+// every term out factor by factor: for a product of n factors in x that is
+// n terms of n factors each, at a cost that grows with n³ (a product of 500
+// factors took 16 s), while building the chain rule's answer grows with its
+// size, n². Such an answer is not shortened by the normal forms either.
+constexpr std::size_t kLargeAnswerNodes = 20000;
+
+// The number of nodes of g, counted up to `limit`.
+std::size_t nodesUpTo(const gen& g, std::size_t limit) {
+  std::size_t n = 0;
+  std::vector<const gen*> todo{&g};
+  while (!todo.empty() && n < limit) {
+    const gen* h = todo.back();
+    todo.pop_back();
+    ++n;
+    if (h->type == giac::_SYMB)
+      todo.push_back(&h->_SYMBptr->feuille);
+    else if (h->type == giac::_VECT)
+      for (const auto& y : *h->_VECTptr) todo.push_back(&y);
+  }
+  return n;
+}
+
 }  // namespace
 
 Expr derivative(const Expr& f, const Expr& x) {
   if (!isSymbol(x)) throw EngineError("the variable of differentiation must be a symbol, not " + print(x));
   const gen& fg = G(f);
   const gen& xg = G(x);
+  gen own = guarded([&] { return chainRule(fg, xg); });
+  if (nodesUpTo(own, kLargeAnswerNodes) >= kLargeAnswerNodes) return wrap(own);
   gen raw = guarded([&] { return enginesDerivative(fg, xg); });
   std::vector<gen> forms;
   if (!detail::bringsInRealOnlyForms(raw, fg)) forms.push_back(raw);
-  gen own = guarded([&] { return chainRule(fg, xg); });
   gen ownEvaluated = guarded([&] { return giac::eval(own, 1, ctx()); });
   forms.push_back(detail::rewritesFaithfully(ownEvaluated, own) ? ownEvaluated : own);
   for (const auto& c : forms) {

@@ -29,6 +29,25 @@ namespace morvanta::engine::detail {
 giac::context* ctx();
 
 Expr wrap(const giac::gen& g);
+
+// The engine's table of names that have a value or an assumption (its
+// context's own), as it was when the snapshot was taken. The engine gives
+// its own temporary symbols values and assumptions while it works and
+// removes them at the end; an operation stopped part-way (interrupted, out
+// of its budget, failed) leaves them behind, keyed by names that are freed
+// with their symbols. The next lookup of any name then reads freed memory
+// (a crash, now and then), and an assumption left on a user's symbol changes
+// later answers. restore() puts the table back as it was, and with it the
+// engine's settings for logarithms of absolute values and complex mode.
+class NameTableSnapshot {
+ public:
+  NameTableSnapshot();
+  void restore() const;
+
+ private:
+  std::vector<std::pair<const char*, giac::gen>> entries_;
+  bool logarithmOfAbs_ = true, complexMode_ = false;
+};
 inline const giac::gen& G(const Expr& e) { return e.gen(); }
 
 // Runs an engine operation: engine exceptions become EngineError, an
@@ -64,11 +83,14 @@ void interruptForMemoryLimit();
 template <class F>
 giac::gen guarded(F&& f) {
   giac::gen r;
+  const NameTableSnapshot names;
   try {
     r = f();
   } catch (const Failure&) {
+    names.restore();
     throw;
   } catch (const std::exception& e) {
+    names.restore();
     rethrowAsFailure(e);
   }
   checkResult(r);

@@ -167,6 +167,7 @@ struct System {
 std::optional<Point> newton(const System& s, Point x) {
   Point fx = s.value(x);
   for (int iter = 0; iter < 100; ++iter) {
+    throwIfInterrupted();
     if (!finite(fx)) return std::nullopt;
     std::vector<Point> J;
     for (const auto& row : s.jacobian) {
@@ -233,6 +234,9 @@ std::vector<cd> polynomialRoots(const std::vector<cd>& c) {
   for (std::size_t i = 1; i <= n; ++i) bound = std::max(bound, std::abs(c[i] / c[0]));
   for (auto& r : z) r *= 1 + bound;
   for (int iter = 0; iter < 2000; ++iter) {
+    // A round costs n² products: hundreds of milliseconds for a degree in
+    // the hundreds, so Ctrl+C is looked at before each.
+    throwIfInterrupted();
     double change = 0;
     for (std::size_t i = 0; i < n; ++i) {
       cd d = 1;

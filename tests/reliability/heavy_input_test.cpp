@@ -119,6 +119,39 @@ TEST(HeavyInput, TextsOfTheMaximumLengthAreReadWithoutRepeatedEvaluation) {
   EXPECT_EQ(completed, texts.size());
 }
 
+// The derivative of a product of 1,000 factors is 1,000 terms of 999
+// factors each. Multiplying each term out factor by factor made it grow with
+// the cube of the count (500 factors took 16 s, 1,000 past the hang limit);
+// built as it stands it takes about as long as writing it.
+TEST(HeavyInput, DerivativeOfAProductOfAThousandFactors) {
+  std::string product, echo;
+  for (int i = 1; i <= 1000; ++i) {
+    if (i > 1) {
+      product += "*";
+      echo += "*";
+    }
+    product += "(x+" + std::to_string(i) + ")";
+    echo += "(x + " + std::to_string(i) + ")";
+  }
+  Outcome o = runProgram(kBatchProgram, requestLine("diff", {{"EditBox1", product}}), kRunLimit);
+  ASSERT_FALSE(o.timedOut) << "no answer within " << kRunLimit.count() << " s";
+  ASSERT_TRUE(o.exited);
+  EXPECT_EQ(o.err, "");
+  const std::string head = kDiffBanner + "\nf(x) = " + echo + "\nf'(x) = ";
+  ASSERT_EQ(o.out.substr(0, head.size()), head);
+  const std::string derivative = o.out.substr(head.size(), o.out.find('\n', head.size()) - head.size());
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = derivative.find(what, at)) != std::string::npos; at += what.size()) ++n;
+    return n;
+  };
+  // Each factor is left out of exactly one of the 1,000 terms.
+  EXPECT_EQ(count(") + ("), 999u);
+  EXPECT_EQ(count("(x + 1)*"), 999u);
+  EXPECT_EQ(count("(x + 1000)"), 999u);
+  EXPECT_EQ(o.out.substr(head.size() + derivative.size()), "\n\nCalculation Completed\n\n");
+}
+
 // Ctrl+C in the middle of a long solve: reported as the interruption,
 // whatever the engine was doing and whichever failure it then ran into.
 TEST(HeavyInput, CtrlCDuringALongSolveIsReportedAsInterrupted) {

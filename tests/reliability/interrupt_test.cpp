@@ -18,9 +18,9 @@ using namespace std::chrono_literals;
 // Solving eleven nested squarings, ((x+1)**2+1)**2 ... = 0, runs for
 // minutes in the engine; the equation is written just before the engine
 // starts on it.
-std::string nestedSquarings(const std::string& plus) {
+std::string nestedSquarings(const std::string& plus, int count = 11) {
   std::string e = "x";
-  for (int i = 0; i < 11; ++i) e = "(" + e + plus + "1)**2";
+  for (int i = 0; i < count; ++i) e = "(" + e + plus + "1)**2";
   return e;
 }
 const std::string kSlowRequest = requestLine(
@@ -84,6 +84,49 @@ TEST(Interrupt, WhileWaitingForInputEndsTheProgram) {
   EXPECT_EQ(o.signal, SIGINT);
   EXPECT_EQ(o.out, kQuickReport + kSlowReportBeforeEngine);
 }
+
+// Calculations with a long step of their own, each with the report written
+// before it: Ctrl+C in the middle of that step is answered within a second.
+struct LongStep {
+  const char* what;
+  std::string request, reportBeforeStep;
+};
+
+void PrintTo(const LongStep& c, std::ostream* os) { *os << c.what; }
+
+class InterruptDuring : public testing::TestWithParam<LongStep> {};
+
+TEST_P(InterruptDuring, IsAnsweredWithinASecond) {
+  const LongStep& c = GetParam();
+  ChildProcess batch(kBatchProgram);
+  batch.write(c.request);
+  ASSERT_TRUE(batch.waitUntil([&] { return batch.out() == c.reportBeforeStep; }, kRunLimit))
+      << "stdout: " << batch.out() << "\nstderr: " << batch.err();
+  batch.pump(2500ms);
+  ASSERT_TRUE(batch.running());
+  ASSERT_EQ(batch.out(), c.reportBeforeStep) << "it ended within 2.5 s: choose a slower one for this test";
+
+  auto start = std::chrono::steady_clock::now();
+  batch.signal(SIGINT);
+  ASSERT_TRUE(batch.waitUntil([&] { return contains(batch.err(), "\n"); }, 20s)) << "no answer to Ctrl+C";
+  auto waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(batch.err(), "Failure (Interrupted): the calculation was interrupted\n");
+  EXPECT_LT(waited, 1.0) << "Ctrl+C was answered after " << waited << " s";
+  ASSERT_TRUE(batch.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, InterruptDuring,
+    testing::Values(
+        // The numerical roots of the degree-256 polynomial, after the engine
+        // gave up on it: each round of the root finder took about a second.
+        LongStep{"eight nested squarings",
+                 requestLine("solve", {{"EditBox11", nestedSquarings("+", 8)},
+                                       {"EditBox12", "0"},
+                                       {"EditBox21", ""},
+                                       {"EditBox4", "x"},
+                                       {"EditBox5", ""}}),
+                 kSolveBanner + "\n＜入力式＞\n" + nestedSquarings(" + ", 8) + " = 0\n\n"}));
 
 }  // namespace
 }  // namespace morvanta::reliability
