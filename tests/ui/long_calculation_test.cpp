@@ -37,11 +37,12 @@ const char* const kSolutionBanner = "############### SOLUTION ###############";
 const char* const kInterrupted = "Failure (Interrupted): the calculation was interrupted\n";
 
 // A derivative and an equation that take seconds to minutes in the engine:
-// the product of a thousand factors x, and eleven nested squarings
-// ((x+1)**2+1)**2 ... = 0 (larger powers are refused before the engine starts).
+// the product of 700 square roots, whose derivative has 700 terms of 700
+// factors, and eleven nested squarings ((x+1)**2+1)**2 ... = 0 (larger powers
+// are refused before the engine starts).
 const std::string kSlowDerivative = [] {
-  std::string s = "x";
-  for (int i = 1; i < 1000; ++i) s += "*x";
+  std::string s = "(x+1)**0.5";
+  for (int i = 2; i <= 700; ++i) s += "*(x+" + std::to_string(i) + ")**0.5";
   return s;
 }();
 const std::string kSlowEquation = [] {
