@@ -1,22 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The engine's view of time: its clock counts work, and its pauses are
-// skipped.
+// The engine's view of time: its clock counts work.
 //
-// The program's own clock() and usleep() are the ones the engine's library
-// calls (the program's definitions come first in the search for a symbol).
-// Called from that library, they answer as described below; every other
-// caller gets the system's behaviour.
+// The program's own clock() is the one the engine's library calls (the
+// program's definitions come first in the search for a symbol). Some of the
+// engine's methods look at the processor time they have used to choose
+// another way or give up, so that the same question could take another
+// path, and get another answer within a budget, on a busy machine. Called
+// from that library, clock() tells the work its thread has done instead
+// (workDone, at kWorkPerMs units per millisecond), which is the same on every
+// run; every other caller gets the processor time.
 //
-// - clock(): some of the engine's methods look at the processor time they
-//   have used to choose another way or give up, so that the same question
-//   could take another path, and get another answer within a budget, on a
-//   busy machine. The engine is told the work its thread has done instead
-//   (workDone, at kWorkPerMs units per millisecond), which is the same on
-//   every run.
-// - usleep(): the engine pauses for a millisecond every time it builds an
-//   error value, and some of its methods build thousands of them on the way
-//   to an answer (asking the sign of an expression under assumptions does):
-//   a check that computes for a second could wait ten more.
+// The engine also pauses for a millisecond every time it builds an error
+// value, which can make a check that computes for a second wait ten more.
+// Those pauses are left alone: some of the engine's methods give up after a
+// time on the wall clock, and without the pauses they went on for minutes.
 
 #include <link.h>
 #include <time.h>
@@ -68,12 +65,4 @@ extern "C" clock_t clock() {
   timespec t{};
   if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return clock_t(-1);
   return clock_t(t.tv_sec * CLOCKS_PER_SEC + t.tv_nsec / (1000000000 / CLOCKS_PER_SEC));
-}
-
-extern "C" int usleep(useconds_t microseconds) {
-  if (morvanta::engine::detail::fromEngine(__builtin_return_address(0))) return 0;
-  timespec t{};
-  t.tv_sec = time_t(microseconds / 1000000);
-  t.tv_nsec = long(microseconds % 1000000) * 1000;
-  return nanosleep(&t, nullptr);
 }

@@ -62,9 +62,11 @@ void keepInterruptHandler() {
   if (!interruptThread && scopeDepth > 0) std::signal(SIGINT, onInterrupt);
 }
 
-// The engine's number library (PARI) starts on first use and then reports
-// every growth of its stack on standard error, which carries failure reports
-// only. It is started here, and its memory messages are turned off.
+// The engine's number library (PARI) reports every growth of its stack on
+// standard error, which carries failure reports only. The engine starts the
+// library afresh for many of its calls, and every start turns those messages
+// back on, so the level set here does not last: the library's warnings are
+// dropped for good by the program's own pari_warn() below.
 void quietNumberLibrary() {
   try {
     giac::pari_isprime(giac::gen(7));
@@ -855,3 +857,8 @@ InterruptScope::~InterruptScope() {
 }
 
 }  // namespace morvanta::engine
+
+// The number library's warnings (stack growth, precision), which it would
+// write on standard error: the program's definition is the one the library
+// calls, and it writes nothing. Its errors still come back as engine errors.
+extern "C" void pari_warn(int, ...) {}

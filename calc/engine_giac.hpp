@@ -190,9 +190,8 @@ giac::gen specialNumericValue(const giac::unary_function_ptr& op, const giac::ge
 
 // --- the engine's clock (engine_clock.cpp) -----------------------------------
 
-// From now on the engine's library no longer pauses (it sleeps a millisecond
-// for every error value it builds), and its clock() counts work. Called once,
-// when the engine is set up.
+// From now on the engine library's clock() counts work. Called once, when
+// the engine is set up.
 void setUpEngineClock();
 // Whether a return address lies in the engine's library.
 bool fromEngine(const void* returnAddress);
@@ -205,12 +204,15 @@ bool fromEngine(const void* returnAddress);
 std::uint64_t workDone();
 // Units of work in one millisecond of an engine calculation on a typical
 // machine: budgets are written in milliseconds and counted in work.
-inline constexpr std::uint64_t kWorkPerMs = 5000;
-// A few steps of the engine compute long without allocating (divisions of
-// huge integers): a budget also ends when the thread's processor time
-// reaches this many times its milliseconds. Such steps are the only ones
-// whose outcome can depend on the machine's load.
-inline constexpr int kProcessorTimeGuard = 3;
+inline constexpr std::uint64_t kWorkPerMs = 2500;
+// A budget also ends when the thread's processor time reaches this many
+// times its milliseconds, whichever comes first. Most engine steps allocate
+// fast enough that the work decides; a few compute long without allocating
+// (divisions of huge integers), and some of the engine's methods, once deep
+// enough, never look at the interrupt flag again: the processor time stops
+// those before they get there. Only their outcome can depend on the
+// machine's load.
+inline constexpr int kProcessorTimeGuard = 1;
 
 // While it lives, the engine's interrupt flag is raised once the calling
 // thread has done `units` more work (or an enclosing limit is reached first).
@@ -307,10 +309,10 @@ bool mayRewriteUnfaithfully(const giac::gen& g);
 
 // Runs an engine operation until it has done the work of the given
 // milliseconds (kWorkPerMs units each), so that whether it finishes does not
-// depend on what else the machine is running. Two guards only end what no
-// budget of work would: kProcessorTimeGuard times the milliseconds of the
-// thread's processor time, for a step that computes long without
-// allocating, and the wall-clock `guard`. Nothing when any ran out or the engine failed; Ctrl+C
+// depend on what else the machine is running. Two guards end what the work
+// would not: kProcessorTimeGuard times the milliseconds of the thread's
+// processor time, for a step that computes long without allocating, and the
+// wall-clock `guard`. Nothing when any ran out or the engine failed; Ctrl+C
 // still throws Interrupted.
 std::optional<giac::gen> withinWork(int milliseconds, std::chrono::steady_clock::time_point guard,
                                     const std::function<giac::gen()>& f);

@@ -26,8 +26,12 @@ thread_local std::uint64_t allocations = 0;
 thread_local std::uint64_t limit = 0;
 thread_local bool limitReached = false;
 
+// Once the limit is reached the flag is raised again at every allocation:
+// parts of the engine catch their own interruption and clear the flag, and
+// a budget nested in this one clears it when it ends.
 inline void count() {
-  if (++allocations == limit) {
+  ++allocations;
+  if (limit != 0 && allocations >= limit) {
     limitReached = true;
     giac::ctrl_c = true;
   }

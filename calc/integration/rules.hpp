@@ -52,10 +52,9 @@ using Clock = std::chrono::steady_clock;
 // are the same on a busy machine as on an idle one, so that the same
 // integral gets the same answer whatever else is running.
 inline constexpr int kBudgetMs = 900;
-// Two guards beside it only end hopeless searches: the searching thread's
-// processor time (kProcessorTimeGuard times the budget), for searches whose
-// steps compute long without allocating, and a wall clock, for a machine far
-// too busy. The answer is then the unevaluated integral.
+// Two guards beside it: the searching thread's processor time
+// (kProcessorTimeGuard times the budget), for searches whose steps compute
+// long without allocating, and a wall clock, for a machine far too busy.
 inline constexpr auto kWallClockGuard = std::chrono::seconds(10);
 
 class Deadline {
