@@ -26,12 +26,11 @@ thread_local std::uint64_t allocations = 0;
 thread_local std::uint64_t limit = 0;
 thread_local bool limitReached = false;
 
-// Once the limit is reached the flag is raised again at every allocation:
-// parts of the engine catch their own interruption and clear the flag, and
-// a budget nested in this one clears it when it ends.
+// The flag is raised once, when the limit is reached: raised again at every
+// later allocation, it would interrupt the engine while it cleans up after
+// the first interruption, which leaves its values half built.
 inline void count() {
-  ++allocations;
-  if (limit != 0 && allocations >= limit) {
+  if (++allocations == limit) {
     limitReached = true;
     giac::ctrl_c = true;
   }
@@ -68,8 +67,12 @@ WorkLimit::WorkLimit(std::uint64_t units) : outer_(limit), outerReached_(limitRe
 
 WorkLimit::~WorkLimit() {
   limit = outer_;
-  // An outer limit that this one's end has passed is reached as well.
-  limitReached = outerReached_ || (outer_ && allocations >= outer_);
+  // An outer limit passed while this one ran is reached as well, and the
+  // calculation it bounds is interrupted now: its count can no longer meet
+  // it on the way up.
+  const bool passed = !outerReached_ && outer_ != 0 && allocations >= outer_;
+  limitReached = outerReached_ || passed;
+  if (passed) giac::ctrl_c = true;
 }
 
 bool WorkLimit::reached() const { return limitReached; }
