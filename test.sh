@@ -45,17 +45,18 @@ sanitizer_tests() {
     -DMORVANTA_BUILD_GUI=OFF -DMORVANTA_BUILD_BENCH=OFF
   # Some calculations give the engine a time budget, which the sanitizers'
   # slowdown on a busy machine can exhaust: failures get one serial rerun.
-  # The antiderivative searches (and the rule tables) must succeed within
+  # The antiderivative searches (the rule tables, and definite integrals
+  # taken from an antiderivative) must succeed within
   # their budget, which the slowdown exhausts for some integrands every time:
   # they run for memory errors only (a finding aborts the process; a missed antiderivative only
   # fails its row, exit status 1).
-  local searches='Integrals/Antiderivative.*:*/RuleFamily.*'
+  local searches='Integrals/Antiderivative.*:*/RuleFamily.*:Definite/IntegralFromAnAntiderivative.*'
   # The engine's own integration of x**3/(a + b*(c + d*x)**4), which the test
   # of the settings a calculation leaves behind needs, reads memory it never
   # wrote (a finding inside the engine's library, uninterrupted and at once):
   # that test runs in the other builds only.
   ctest --test-dir "$dir" --output-on-failure -j2 \
-    -E '^(Integrals/Antiderivative|[A-Za-z]+/RuleFamily)\.|^CalculationEnd\.LeavesTheEngineSettingsAsTheyWere$' ||
+    -E '^(Integrals/Antiderivative|[A-Za-z]+/RuleFamily|Definite/IntegralFromAnAntiderivative)\.|^CalculationEnd\.LeavesTheEngineSettingsAsTheyWere$' ||
     ctest --test-dir "$dir" --output-on-failure --rerun-failed
   local status=0
   "$dir/bin/calc_tests" --gtest_filter="$searches" --gtest_brief=1 || status=$?
