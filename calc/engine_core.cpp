@@ -50,6 +50,7 @@ std::atomic<bool> interruptRequested{false};
 void onInterrupt(int) {
   interruptRequested = true;
   giac::ctrl_c = true;
+  stopEngineCalls(true);
 }
 std::atomic<int> scopeDepth{0};
 // Whether SIGINT is blocked in every thread and taken by our own thread.
@@ -88,6 +89,15 @@ giac::context* ctx() {
     giac::logptr(nullStream, c);  // warnings such as "Unable to isolate ..."
     giac::decimal_digits(20, c);   // numerical values as 67-bit MPFR numbers
     giac::complex_mode(false, c);
+    // The engine hands large factorisations, gcds and resultants to NTL,
+    // which never looks at the interrupt flag (one factorisation ran for
+    // minutes under a spent budget). The setting turns NTL off where the
+    // engine asks it; its factorisation takes NTL whenever it can lock this
+    // mutex, and its own interruptible methods otherwise: locked for good
+    // here, by a thread of its own, so that no calculating thread counts it
+    // among the locks it holds.
+    giac::ntl_on(false, c);
+    std::thread([] { pthread_mutex_lock(&giac::ntl_mutex); }).join();
     quietNumberLibrary();
     setUpEngineClock();
     return c;
@@ -100,6 +110,7 @@ Expr wrap(const giac::gen& g) { return Expr(std::make_shared<const giac::gen>(g)
 void interruptForMemoryLimit() {
   interruptRequested = true;
   giac::ctrl_c = true;
+  stopEngineCalls(true);
 }
 
 void throwInterruption() {
@@ -225,6 +236,7 @@ volatile std::sig_atomic_t workSpent = 0;
 void onWorkSpent(int) {
   workSpent = 1;
   giac::ctrl_c = true;
+  stopThisThread();
 }
 
 // The timer of one budget of work, deleted when it goes out of scope.
@@ -284,6 +296,7 @@ std::optional<giac::gen> withinWork(int milliseconds, std::chrono::steady_clock:
   const NameTableSnapshot names;
   bool expired = false;
   {
+    const EngineCall call;
     WorkLimit work(std::uint64_t(milliseconds) * kWorkPerMs);
     try {
       r = f();
@@ -324,6 +337,7 @@ std::optional<giac::gen> untilBudget(int milliseconds, const std::function<giac:
   giac::gen r;
   const NameTableSnapshot names;
   try {
+    const EngineCall call;
     r = f();
   } catch (...) {
     names.restore();
@@ -834,6 +848,7 @@ constexpr unsigned kRandomSeed = 20261214;
 InterruptScope::InterruptScope() {
   if (scopeDepth++ == 0) {
     interruptRequested = false;
+    stopEngineCalls(false);
     giac::ctrl_c = giac::interrupted = false;
     // Some of the engine's methods choose random evaluation points: the
     // same calculation takes the same path from the same seeds.
@@ -852,6 +867,7 @@ InterruptScope::~InterruptScope() {
     namesAtStart.reset();
     if (!interruptThread) std::signal(SIGINT, previousHandler == SIG_ERR ? SIG_DFL : previousHandler);
     interruptRequested = false;
+    stopEngineCalls(false);
     giac::ctrl_c = giac::interrupted = false;
   }
 }

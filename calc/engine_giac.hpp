@@ -14,6 +14,7 @@
 #include <complex>
 #include <ctime>
 #include <functional>
+#include <new>
 #include <random>
 #include <optional>
 #include <string>
@@ -50,6 +51,19 @@ class NameTableSnapshot {
 };
 inline const giac::gen& G(const Expr& e) { return e.gen(); }
 
+// Marks an engine operation on the calling thread while it lives: when
+// stopEngineCalls(true) has been called (Ctrl+C, the memory bound), a thread
+// inside one that does not answer the engine's interrupt flag is stopped by
+// force (see WorkLimit below).
+class EngineCall {
+ public:
+  EngineCall();
+  ~EngineCall();
+  EngineCall(const EngineCall&) = delete;
+  EngineCall& operator=(const EngineCall&) = delete;
+};
+void stopEngineCalls(bool on);
+
 // Runs an engine operation: engine exceptions become EngineError, an
 // interrupt becomes Interrupted, an error value returned by the engine
 // becomes EngineError.
@@ -85,6 +99,7 @@ giac::gen guarded(F&& f) {
   giac::gen r;
   const NameTableSnapshot names;
   try {
+    const EngineCall call;
     r = f();
   } catch (const Failure&) {
     names.restore();
@@ -206,16 +221,25 @@ std::uint64_t workDone();
 // machine: budgets are written in milliseconds and counted in work.
 inline constexpr std::uint64_t kWorkPerMs = 2500;
 // A budget also ends when the thread's processor time reaches this many
-// times its milliseconds, whichever comes first. Most engine steps allocate
-// fast enough that the work decides; a few compute long without allocating
-// (divisions of huge integers), and some of the engine's methods, once deep
-// enough, never look at the interrupt flag again: the processor time stops
-// those before they get there. Only their outcome can depend on the
-// machine's load.
-inline constexpr int kProcessorTimeGuard = 1;
+// times its milliseconds. The work decides nearly always; the processor time
+// only ends steps that compute long without allocating (divisions of huge
+// integers), whose outcome alone can then depend on the machine's load.
+inline constexpr int kProcessorTimeGuard = 4;
+
+// A stop the engine has not answered after this much more work is forced
+// on it: the calling thread's next allocation throws EngineStopped (and
+// again after as much more work, until the stopped scope is left). The engine
+// answers its interrupt flag within a few thousand allocations where it looks
+// at it at all.
+inline constexpr std::uint64_t kUnansweredStop = 100000;
+struct EngineStopped : std::bad_alloc {
+  const char* what() const noexcept override { return "the engine did not stop when asked"; }
+};
 
 // While it lives, the engine's interrupt flag is raised once the calling
-// thread has done `units` more work (or an enclosing limit is reached first).
+// thread has done `units` more work (or an enclosing limit is reached first,
+// or stopThisThread is called), and the stop is forced if the engine does not
+// answer it.
 class WorkLimit {
  public:
   explicit WorkLimit(std::uint64_t units);
@@ -227,7 +251,12 @@ class WorkLimit {
  private:
   std::uint64_t outer_;
   bool outerReached_;
+  std::uint64_t outerForceAt_;
 };
+// Ends the calling thread's innermost WorkLimit as if its work were done.
+// Safe in a signal handler that runs on that thread.
+void stopThisThread();
+
 
 // Runs an engine operation within a budget of work worth the given
 // milliseconds (see withinWork), with a wall-clock guard several times

@@ -51,7 +51,7 @@ using Clock = std::chrono::steady_clock;
 // of a typical machine: counted in units of work (detail::workDone), which
 // are the same on a busy machine as on an idle one, so that the same
 // integral gets the same answer whatever else is running.
-inline constexpr int kBudgetMs = 900;
+inline constexpr int kBudgetMs = 3000;
 // Two guards beside it: the searching thread's processor time
 // (kProcessorTimeGuard times the budget), for searches whose steps compute
 // long without allocating, and a wall clock, for a machine far too busy.
