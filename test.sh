@@ -54,9 +54,11 @@ sanitizer_tests() {
   # The engine's own integration of x**3/(a + b*(c + d*x)**4), which the test
   # of the settings a calculation leaves behind needs, reads memory it never
   # wrote (a finding inside the engine's library, uninterrupted and at once):
-  # that test runs in the other builds only.
+  # that test runs in the other builds only. So does the test of answers
+  # beside busy threads: under the sanitizers' slowdown its searches reach
+  # the wall-clock guard, which only a machine far too busy reaches otherwise.
   ctest --test-dir "$dir" --output-on-failure -j2 \
-    -E '^(Integrals/Antiderivative|[A-Za-z]+/RuleFamily|Definite/IntegralFromAnAntiderivative)\.|^CalculationEnd\.LeavesTheEngineSettingsAsTheyWere$' ||
+    -E '^(Integrals/Antiderivative|[A-Za-z]+/RuleFamily|Definite/IntegralFromAnAntiderivative)\.|^CalculationEnd\.LeavesTheEngineSettingsAsTheyWere$|^IntegralDeterminism\.' ||
     ctest --test-dir "$dir" --output-on-failure --rerun-failed
   local status=0
   "$dir/bin/calc_tests" --gtest_filter="$searches" --gtest_brief=1 || status=$?

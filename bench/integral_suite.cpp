@@ -125,7 +125,7 @@ std::vector<Problem> loadSuite(const std::string& path) {
   return suite;
 }
 
-enum class Outcome { Solved, ReaderMiss, Failed, Interrupted, Unevaluated, NoReadBack, Wrong, NotNumeric };
+enum class Outcome { Solved, ReaderMiss, Failed, Interrupted, Unevaluated, WorkSpent, NoReadBack, Wrong, NotNumeric };
 
 const char* outcomeName(Outcome o) {
   switch (o) {
@@ -139,6 +139,8 @@ const char* outcomeName(Outcome o) {
       return "interrupted";
     case Outcome::Unevaluated:
       return "unevaluated";
+    case Outcome::WorkSpent:
+      return "unevaluated, budget spent";
     case Outcome::NoReadBack:
       return "printing does not read back";
     case Outcome::Wrong:
@@ -241,9 +243,11 @@ Result solve(const Problem& p, Watchdog& watchdog) {
   engine::InterruptScope interrupts;
   watchdog.arm(p.id);
   auto start = Clock::now();
+  bool workSpent = false;
   try {
     engine::RuleAnswer answer = engine::integralByRule(toExpr(fx), x);
     r.rule = answer.rule;
+    workSpent = answer.budgetSpent;
     r.printed = ValueText(EngineValue(answer.value));
   } catch (const Interrupted&) {
     r.outcome = Outcome::Interrupted;
@@ -258,7 +262,7 @@ Result solve(const Problem& p, Watchdog& watchdog) {
   }
   if (r.printed.find("integrate(") != std::string::npos) {
     watchdog.disarm();
-    r.outcome = Outcome::Unevaluated;
+    r.outcome = workSpent ? Outcome::WorkSpent : Outcome::Unevaluated;
     return r;
   }
 

@@ -13,6 +13,7 @@ namespace morvanta::engine {
 struct RuleAnswer {
   Expr value;        // the antiderivative, or the unevaluated integral
   std::string rule;  // the rule that found it; empty when unevaluated
+  bool budgetSpent = false;  // unevaluated because the search used all its work
 };
 
 // What integral(f, x) returns, and the rule that found it.

@@ -155,7 +155,7 @@ RuleAnswer integralByRule(const Expr& f, const Expr& x) {
       if (isStandIn(v)) clean = false;
     if (clean) return {wrap(r->value), r->rule};
   }
-  return {wrap(giac::symbolic(giac::at_integrate, seq({integrand, G(x)}))), ""};
+  return {wrap(giac::symbolic(giac::at_integrate, seq({integrand, G(x)}))), "", d.over()};
 }
 
 Expr integral(const Expr& f, const Expr& x) { return integralByRule(f, x).value; }
