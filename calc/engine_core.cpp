@@ -212,7 +212,10 @@ class Watchdog {
 }  // namespace
 
 std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac::gen()>& f) {
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(4LL * milliseconds + 2000);
+  // Twice the processor-time guard: a thread that gets half a core still
+  // ends by its work or its processor time, as on an idle machine.
+  const auto guard =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(2LL * kProcessorTimeGuard * milliseconds + 2000);
   return withinWork(milliseconds, guard, f);
 }
 

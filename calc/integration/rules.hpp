@@ -55,7 +55,7 @@ inline constexpr int kBudgetMs = 3000;
 // Two guards beside it: the searching thread's processor time
 // (kProcessorTimeGuard times the budget), for searches whose steps compute
 // long without allocating, and a wall clock, for a machine far too busy.
-inline constexpr auto kWallClockGuard = std::chrono::seconds(10);
+inline constexpr auto kWallClockGuard = std::chrono::seconds(30);
 
 class Deadline {
  public:
