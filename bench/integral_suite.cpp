@@ -310,7 +310,9 @@ int main(int argc, char** argv) {
   std::size_t sample = 0, repeat = 1;
   unsigned long seed = 20261214;
   bool verbose = false, answers = false;
-  double limit = 20;
+  // Beyond the search's wall-clock guard (30 s), which a very busy machine
+  // reaches: only an engine call that ignores every stop runs past it.
+  double limit = 45;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string {
