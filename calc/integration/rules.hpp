@@ -210,6 +210,8 @@ extern const Rule kPowerSubstitutionForSymbolicPowers, kLinearBase, kSubstitutio
 extern const Rule kReductionFormula, kTangent, kTrigonometricSymmetry, kHyperbolicSymmetry;
 // radicals.cpp
 extern const Rule kLinearRatio;
+// quadratic_roots.cpp
+extern const Rule kEulerSubstitution;
 // locally_linear.cpp
 extern const Rule kLocallyLinear;
 // exponential_logarithmic.cpp

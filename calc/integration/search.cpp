@@ -52,6 +52,7 @@ const Rule* const kRules[] = {
     &kExponentialSubstitution,
     &kDerivativeDivides,
     &kLinearRatio,
+    &kEulerSubstitution,
     &kTrigonometricSymmetry,
     &kHyperbolicSymmetry,
     &kSplitQuadratics,
