@@ -71,17 +71,24 @@ std::pair<gen, bool> squareRoot(const gen& k, StandIns& s, const Deadline& d) {
   return {out * t, true};
 }
 
-std::optional<gen> byEulerSubstitution(const Integrand& p, const Deadline& d) {
-  const gen& x = p.x;
+// The integrand as a rational function of x and y = sqrt(Q), Q a quadratic
+// in x, with y a stand-in.
+struct QuadraticRoot {
+  gen B;        // Q as the integrand writes it
+  gen c, b, a;  // Q = c*x**2 + b*x + a
+  gen y, g;     // the integrand in x and y
+};
+
+std::optional<QuadraticRoot> quadraticRoot(const gen& f, const gen& x, const Deadline& d) {
   std::vector<gen> nodes;
-  collect(p.f, x, [](const gen& g) { return halfPower(g).has_value(); }, nodes);
+  collect(f, x, [](const gen& g) { return halfPower(g).has_value(); }, nodes);
   if (nodes.empty()) return std::nullopt;
-  const gen B = halfPower(nodes[0])->base;
+  QuadraticRoot q;
+  q.B = halfPower(nodes[0])->base;
   for (const auto& n : nodes)
-    if (halfPower(n)->base != B) return std::nullopt;
-  // Q as a quadratic polynomial in x: its coefficients c, b, a.
+    if (halfPower(n)->base != q.B) return std::nullopt;
   auto coefs = within(d, 100, [&] {
-    gen r = giac::ratnormal(B, ctx());
+    gen r = giac::ratnormal(q.B, ctx());
     gen den = giac::_denom(r, ctx());
     if (dependsOn(den, x)) return gen(0);
     gen c = giac::_coeff(seq({giac::_numer(r, ctx()), x}), ctx());
@@ -90,52 +97,142 @@ std::optional<gen> byEulerSubstitution(const Integrand& p, const Deadline& d) {
     for (const auto& ci : *c._VECTptr) v.push_back(ci / den);
     return gen(v);
   });
-  if (!coefs || coefs->type != giac::_VECT || coefs->_VECTptr->size() != 3) return std::nullopt;
-  const gen c = (*coefs->_VECTptr)[0], b = (*coefs->_VECTptr)[1], a = (*coefs->_VECTptr)[2];
-  if (dependsOn(gen(*coefs->_VECTptr), x)) return std::nullopt;
-  // The integrand as a function of x and y = sqrt(Q): rational in both.
-  gen y = standIn();
-  gen g = rewrite(p.f, [&](const gen& n) -> std::optional<gen> {
+  if (!coefs || coefs->type != giac::_VECT || coefs->_VECTptr->size() != 3 || dependsOn(*coefs, x))
+    return std::nullopt;
+  q.c = (*coefs->_VECTptr)[0];
+  q.b = (*coefs->_VECTptr)[1];
+  q.a = (*coefs->_VECTptr)[2];
+  q.y = standIn();
+  q.g = rewrite(f, [&](const gen& n) -> std::optional<gen> {
     auto h = halfPower(n);
-    if (!h || h->base != B) return std::nullopt;
-    return giac::pow(y, gen(h->twice), ctx());
+    if (!h || h->base != q.B) return std::nullopt;
+    return giac::pow(q.y, gen(h->twice), ctx());
   });
-  if (!isRational(g, x) || !isRational(g, y)) return std::nullopt;
+  if (!isRational(q.g, x) || !isRational(q.g, q.y)) return std::nullopt;
+  return q;
+}
 
+std::optional<gen> byEulerSubstitution(const Integrand& p, const Deadline& d) {
+  const gen& x = p.x;
+  auto q = quadraticRoot(p.f, x, d);
+  if (!q) return std::nullopt;
+  const gen &a = q->a, &b = q->b, &c = q->c;
   StandIns s;
   auto [sc, cNeedsRoot] = squareRoot(c, s, d);
   gen t = standIn();
   gen X, Y, back;
-  const bool second = cNeedsRoot && !giac::is_zero(a);
   std::optional<std::pair<gen, bool>> ra;
-  if (second) {
+  if (cNeedsRoot && !giac::is_zero(a)) {
     StandIns sa;
     ra = squareRoot(a, sa, d);
     if (!ra->second) {
       s = sa;
       X = (gen(2) * ra->first * t - b) / (c - t * t);
       Y = X * t + ra->first;
-      back = (giac::symbolic(giac::at_sqrt, B) - ra->first) / x;
+      back = (giac::symbolic(giac::at_sqrt, q->B) - ra->first) / x;
     }
   }
   if (!ra || ra->second) {
     X = (t * t - a) / (b - gen(2) * sc * t);
     Y = sc * X + t;
-    back = giac::symbolic(giac::at_sqrt, B) - sc * x;
+    back = giac::symbolic(giac::at_sqrt, q->B) - sc * x;
   }
   auto h = within(d, 200, [&] {
-    gen u = giac::subst(g, gen(giac::makevecteur(x, y)), gen(giac::makevecteur(X, Y)), false, ctx());
+    gen u = giac::subst(q->g, gen(giac::makevecteur(x, q->y)), gen(giac::makevecteur(X, Y)), false, ctx());
     return giac::ratnormal(u * giac::derive(X, t, ctx()), ctx());
   });
-  if (!h || dependsOn(*h, x) || dependsOn(*h, y) || !isRational(*h, t)) return std::nullopt;
+  if (!h || dependsOn(*h, x) || dependsOn(*h, q->y) || !isRational(*h, t)) return std::nullopt;
   auto r = antiderivative(*h, t, d, p.depth + 1);
   if (!r) return std::nullopt;
   return within(d, 100, [&] { return s.restore(giac::subst(*r, t, back, false, ctx())); });
 }
 
+// R(x)*y**m with m odd is P(x)/y with P = R*Q**((m + 1)/2): P in partial
+// fractions over the roots of its quadratic factors, each term over y
+// integrated alone. A term A/((x - r)**k*y) or x**k/y is simple where the
+// whole is not.
+std::optional<gen> byPartialFractionsOverRoot(const Integrand& p, const Deadline& d) {
+  const gen& x = p.x;
+  auto q = quadraticRoot(p.f, x, d);
+  if (!q) return std::nullopt;
+  auto P = within(d, 200, [&] {
+    gen m = giac::ratnormal(q->y * giac::derive(q->g, q->y, ctx()) / q->g, ctx());
+    if (m.type != giac::_INT_ || m.val % 2 == 0) return gen(0);
+    gen R = giac::ratnormal(q->g / giac::pow(q->y, m, ctx()), ctx());
+    if (dependsOn(R, q->y)) return gen(0);
+    return giac::ratnormal(R * giac::pow(q->B, gen((m.val + 1) / 2), ctx()), ctx());
+  });
+  if (!P || giac::is_zero(*P) || !dependsOn(giac::_denom(*P, ctx()), x)) return std::nullopt;
+  StandIns s;
+  gen split = *P;
+  if (auto g = splitQuadratics(*P, x, s, d)) split = *g;
+  auto terms = within(d, 200, [&] { return giac::_partfrac(seq({split, x}), ctx()); });
+  if (!terms || !terms->is_symb_of_sommet(giac::at_plus)) return std::nullopt;
+  gen root = giac::symbolic(giac::at_sqrt, q->B);
+  gen total(0);
+  for (const auto& term : operands(*terms)) {
+    if (d.over()) return std::nullopt;
+    auto r = antiderivative(evaluated(term / root), x, d, p.depth + 1);
+    if (!r) return std::nullopt;
+    total = total + *r;
+  }
+  return within(d, 100, [&] { return s.restore(total); });
+}
+
+// A quadratic with two linear factors, Q = L1*L2: y**m is K**m*L1**(m/2)*
+// L2**(m/2) with K = sqrt(Q)/(sqrt(L1)*sqrt(L2)), which is constant wherever
+// it is defined (its square is 1), and roots of linear expressions follow.
+std::optional<gen> byLinearFactorsOfRoot(const Integrand& p, const Deadline& d) {
+  const gen& x = p.x;
+  std::vector<gen> nodes;
+  collect(p.f, x, [](const gen& g) { return halfPower(g).has_value(); }, nodes);
+  std::vector<gen> bases;
+  for (const auto& n : nodes)
+    if (std::find(bases.begin(), bases.end(), halfPower(n)->base) == bases.end()) bases.push_back(halfPower(n)->base);
+  auto sq = [](const gen& u) { return giac::symbolic(giac::at_sqrt, u); };
+  StandIns s;
+  giac::vecteur from, to;
+  for (const auto& B : bases) {
+    auto F = within(d, 100, [&] { return giac::factor(B, false, ctx()); });
+    if (!F) return std::nullopt;
+    gen constant(1);
+    std::vector<gen> linear;
+    bool other = false;
+    for (const auto& factor : factorsOf(*F)) {
+      if (!dependsOn(factor, x))
+        constant = constant * factor;
+      else if (slope(factor, x))
+        linear.push_back(factor);
+      else
+        other = true;
+    }
+    if (other || linear.size() != 2 || linear[0] == linear[1]) continue;
+    const gen L1 = constant * linear[0], L2 = linear[1];
+    gen K = standIn();
+    s.symbols.push_back(K);
+    s.meanings.push_back(sq(B) / (sq(L1) * sq(L2)));
+    for (const auto& n : nodes) {
+      auto h = halfPower(n);
+      if (h->base != B) continue;
+      from.push_back(n);
+      to.push_back(giac::pow(K * sq(L1) * sq(L2), gen(h->twice), ctx()));
+    }
+  }
+  if (from.empty()) return std::nullopt;
+  auto g = within(d, 100, [&] { return evaluated(giac::subst(p.f, from, to, false, ctx())); });
+  if (!g) return std::nullopt;
+  auto r = antiderivative(*g, x, d, p.depth + 1);
+  if (!r) return std::nullopt;
+  return within(d, 100, [&] { return s.restore(*r); });
+}
+
 }  // namespace
 
 const Rule kEulerSubstitution{"Euler substitution", [](const Integrand& p) { return p.roots == 1; },
-                              byEulerSubstitution, 2};
+                              byEulerSubstitution, 2, [](const Integrand&) { return 350; }};
+const Rule kLinearFactorsOfRoot{"linear factors of a root", [](const Integrand& p) { return p.roots > 0 && p.roots < 4; },
+                               byLinearFactorsOfRoot, 1};
+const Rule kPartialFractionsOverRoot{"partial fractions over a root",
+                                     [](const Integrand& p) { return p.roots == 1; }, byPartialFractionsOverRoot, 1};
 
 }  // namespace morvanta::engine::integration

@@ -211,7 +211,7 @@ extern const Rule kReductionFormula, kTangent, kTrigonometricSymmetry, kHyperbol
 // radicals.cpp
 extern const Rule kLinearRatio;
 // quadratic_roots.cpp
-extern const Rule kEulerSubstitution;
+extern const Rule kLinearFactorsOfRoot, kEulerSubstitution, kPartialFractionsOverRoot;
 // locally_linear.cpp
 extern const Rule kLocallyLinear;
 // exponential_logarithmic.cpp
