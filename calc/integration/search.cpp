@@ -41,6 +41,7 @@ const Rule* const kRules[] = {
     &kConstantFactorsForRoots,
     &kSquareRoots,
     &kTangent,
+    &kTangentAsVariable,
     &kLinearFractionOfLog,
     &kParts,
     &kEngine,

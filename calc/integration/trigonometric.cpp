@@ -385,6 +385,64 @@ std::optional<gen> byReductionFormula(const gen& f, const gen& x, const Deadline
   return *G0 + x * *G1 - *R;
 }
 
+// A function of tan(L) alone, roots of sums of its powers included,
+// (a + b*cot(L)**2)**(5/2) or sqrt(a + b*tan(L)**2)*cot(L): t = tan(L), or
+// t = cot(L) where the integrand has no tangent written (the engine writes
+// cot(L) as cos(L)/sin(L)), makes it algebraic in t, with
+// dt = k*(1 + t**2) dx (-k*(1 + t**2) dx). It is a function of the tangent
+// when sin(L) = s*t and cos(L) = s leave no s in it (the other way round
+// for the cotangent).
+std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadline& d, int depth) {
+  auto L = commonLinearArgument(f, x, false, d);
+  if (!L) return std::nullopt;
+  auto fn = [&](const giac::unary_function_ptr* const* op) { return giac::symbolic(*op, *L); };
+  const gen T = fn(&giac::at_tan);
+  const bool tangentFirst = dependsOn(f, T);
+  gen t = standIn(), s = standIn();
+  gen k = giac::derive(*L, x, ctx());
+  for (bool byCot : {!tangentFirst, tangentFirst}) {
+    if (d.over()) return std::nullopt;
+    // sin, cos, tan, cot, sec, csc of L.
+    gen sine = byCot ? s : s * t, cosine = byCot ? s * t : s;
+    gen tangent = sine / cosine;
+    auto g = within(d, 150, [&] {
+      gen h = giac::subst(f,
+                          giac::makevecteur(fn(&giac::at_sin), fn(&giac::at_cos), T, fn(&giac::at_cot),
+                                            fn(&giac::at_sec), fn(&giac::at_csc)),
+                          giac::makevecteur(sine, cosine, tangent, gen(1) / tangent, gen(1) / cosine,
+                                            gen(1) / sine),
+                          false, ctx());
+      // s cancels in the bases of the roots and in the whole.
+      h = rewrite(h, [](const gen& n) -> std::optional<gen> {
+        if (n.is_symb_of_sommet(giac::at_sqrt))
+          return giac::symbolic(giac::at_sqrt, giac::ratnormal(argOf(n), ctx()));
+        if (isPower(n)) return giac::symbolic(giac::at_pow, seq({giac::ratnormal(baseOf(n), ctx()), exponentOf(n)}));
+        return std::nullopt;
+      });
+      return giac::ratnormal(evaluated(h) / ((byCot ? -k : k) * (gen(1) + t * t)), ctx());
+    });
+    if (!g || dependsOn(*g, x) || dependsOn(*g, s)) continue;
+    gen back = byCot ? fn(&giac::at_cot) : T;
+    // t*G(t**2), as with sqrt(a + b*t**2 + c*t**4)/t: at once w = t**2.
+    gen w = standIn();
+    auto G = within(d, 100, [&] {
+      return giac::ratnormal(evaluated(giac::subst(*g / t, t, giac::symbolic(giac::at_sqrt, w), false, ctx())) / gen(2),
+                             ctx());
+    });
+    std::vector<gen> rootsOfW;
+    if (G) collect(*G, w, [&](const gen& n) { return isPower(n) && baseOf(n) == w ? exponentOf(n).type != giac::_INT_ : squareRootOf(n) && *squareRootOf(n) == w; }, rootsOfW);
+    if (G && rootsOfW.empty() && !dependsOn(*G, t)) {
+      if (auto r = antiderivative(*G, w, d, depth + 1))
+        return within(d, 100, [&] { return giac::subst(*r, w, giac::pow(back, gen(2), ctx()), false, ctx()); });
+      if (d.over()) return std::nullopt;
+    }
+    auto r = antiderivative(*g, t, d, depth + 1);
+    if (!r) return std::nullopt;
+    return within(d, 100, [&] { return giac::subst(*r, t, back, false, ctx()); });
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 const Rule kReductionFormula{
@@ -402,6 +460,11 @@ const Rule kTangent{"tangent substitution", [](const Integrand& p) { return p.tr
                       return within(d, 100, [&] { return s.restore(*r); });
                     },
                     1, [](const Integrand&) { return 300; }};
+
+const Rule kTangentAsVariable{
+    "tangent as the variable", [](const Integrand& p) { return p.trigonometric && p.roots > 0; },
+    [](const Integrand& p, const Deadline& d) { return byTangentAsVariable(p.f, p.x, d, p.depth); }, 1,
+    [](const Integrand&) { return 550; }};
 
 const Rule kTrigonometricSymmetry{
     "trigonometric symmetry", [](const Integrand& p) { return p.trigonometric; },
