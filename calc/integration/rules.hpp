@@ -207,7 +207,7 @@ extern const Rule kParts, kPartsOnPowers, kPartsOnPower, kPartsOnLinearFactor;
 extern const Rule kPowerSubstitutionForSymbolicPowers, kLinearBase, kSubstitution,
     kPowerSubstitution, kDerivativeDivides;
 // trigonometric.cpp
-extern const Rule kReductionFormula, kTangent, kTangentAsVariable, kTrigonometricSymmetry, kHyperbolicSymmetry;
+extern const Rule kReductionFormula, kTangent, kTangentAsVariable, kMultipleAngles, kTrigonometricSymmetry, kHyperbolicSymmetry;
 // radicals.cpp
 extern const Rule kLinearRatio;
 // quadratic_roots.cpp
@@ -218,7 +218,7 @@ extern const Rule kLocallyLinear;
 extern const Rule kLinearFractionOfLog, kExponentialFactor, kExponentialSubstitution;
 // engine_forms.cpp
 extern const Rule kEngine, kExpandedForSymbolicPowers, kInverseHyperbolicAsLog, kHyperbolicAsExp,
-    kTangentAsSineOverCosine, kLinearised, kHalfAngleTangent, kPartialFractions, kExpandedTermwise, kTermwise;
+    kTangentAsSineOverCosine, kLinearised, kHalfAngleTangent, kTrigonometricAsExp, kPartialFractions, kExpandedTermwise, kTermwise;
 
 // Helpers the families share.
 std::optional<gen> integrateOnce(const gen& f, const gen& x, const Deadline& d, int ms);

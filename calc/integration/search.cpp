@@ -57,6 +57,7 @@ const Rule* const kRules[] = {
     &kEulerSubstitution,
     &kPartialFractionsOverRoot,
     &kTrigonometricSymmetry,
+    &kMultipleAngles,
     &kHyperbolicSymmetry,
     &kSplitQuadratics,
     &kBinomialRoots,
@@ -64,6 +65,7 @@ const Rule* const kRules[] = {
     // The engine on other forms of the integrand.
     &kInverseHyperbolicAsLog,
     &kHyperbolicAsExp,
+    &kTrigonometricAsExp,
     &kTangentAsSineOverCosine,
     &kLinearised,
     &kHalfAngleTangent,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 
 #include "calc/integration/rules.hpp"
 
@@ -443,6 +444,55 @@ std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadlin
   return std::nullopt;
 }
 
+// Sines and cosines of several multiples of one linear L, sin(3*L)*csc(L):
+// in v = L they are polynomials in sin(v) and cos(v), and the integrand
+// often simplifies to a polynomial in them (3 - 4*sin(v)**2).
+std::optional<gen> byMultipleAngles(const gen& f, const gen& x, const Deadline& d, int depth) {
+  std::vector<gen> nodes;
+  collect(
+      f, x,
+      [](const gen& g) {
+        return g.is_symb_of_sommet(giac::at_sin) || g.is_symb_of_sommet(giac::at_cos) ||
+               g.is_symb_of_sommet(giac::at_tan) || g.is_symb_of_sommet(giac::at_cot) ||
+               g.is_symb_of_sommet(giac::at_sec) || g.is_symb_of_sommet(giac::at_csc);
+      },
+      nodes);
+  std::vector<gen> args;
+  for (const auto& n : nodes)
+    if (std::find(args.begin(), args.end(), argOf(n)) == args.end()) args.push_back(argOf(n));
+  if (args.size() < 2 || args.size() > 4 || !slope(args[0], x)) return std::nullopt;
+  // Every argument a rational multiple of the first: L is the first over
+  // the least common denominator.
+  long q = 1;
+  for (const auto& a : args) {
+    auto r = within(d, 50, [&] { return giac::ratnormal(a / args[0], ctx()); });
+    if (!r) return std::nullopt;
+    if (r->type == giac::_INT_) continue;
+    if (r->type != giac::_FRAC || r->_FRACptr->den.type != giac::_INT_ || r->_FRACptr->den.val > 12)
+      return std::nullopt;
+    q = std::lcm(q, long(r->_FRACptr->den.val));
+  }
+  const gen L = giac::ratnormal(args[0] / gen(int(q)), ctx());
+  const gen k = *slope(L, x);
+  gen v = standIn();
+  auto g = within(d, 200, [&] {
+    gen L0 = giac::subst(L, x, gen(0), false, ctx());
+    // The arguments become multiples of v alone: 3*a + 3*b*((v - a)/b) is 3*v.
+    gen h = rewrite(giac::subst(f, x, (v - L0) / k, false, ctx()), [](const gen& n) -> std::optional<gen> {
+      if (!isCircularOrHyperbolic(n) && !n.is_symb_of_sommet(giac::at_cot) && !n.is_symb_of_sommet(giac::at_sec) &&
+          !n.is_symb_of_sommet(giac::at_csc))
+        return std::nullopt;
+      return giac::symbolic(n._SYMBptr->sommet, giac::ratnormal(argOf(n), ctx()));
+    });
+    h = evaluated(h);
+    return giac::ratnormal(giac::_texpand(h, ctx()), ctx()) / k;
+  });
+  if (!g || dependsOn(*g, x)) return std::nullopt;
+  auto r = antiderivative(*g, v, d, depth + 1);
+  if (!r) return std::nullopt;
+  return within(d, 100, [&] { return giac::subst(*r, v, L, false, ctx()); });
+}
+
 }  // namespace
 
 const Rule kReductionFormula{
@@ -465,6 +515,11 @@ const Rule kTangentAsVariable{
     "tangent as the variable", [](const Integrand& p) { return p.trigonometric && p.roots > 0; },
     [](const Integrand& p, const Deadline& d) { return byTangentAsVariable(p.f, p.x, d, p.depth); }, 1,
     [](const Integrand&) { return 550; }};
+
+const Rule kMultipleAngles{
+    "multiple angles", [](const Integrand& p) { return p.trigonometric; },
+    [](const Integrand& p, const Deadline& d) { return byMultipleAngles(p.f, p.x, d, p.depth); }, 1,
+    [](const Integrand&) { return 400; }};
 
 const Rule kTrigonometricSymmetry{
     "trigonometric symmetry", [](const Integrand& p) { return p.trigonometric; },
