@@ -102,6 +102,9 @@ bool finite(const std::complex<double>& z);
 
 // Rebuilds a tree bottom-up, letting `f` replace each function node.
 gen rewrite(const gen& g, const std::function<std::optional<gen>(const gen&)>& f);
+// Rebuilds a tree top-down: `f` sees each node, symbols and numbers too,
+// before its operands, and what it replaces is not looked inside.
+gen rewriteOutermost(const gen& g, const std::function<std::optional<gen>(const gen&)>& f);
 gen argOf(const gen& g);
 // The operands of a sum or product: a single one is not always in a vector.
 std::vector<gen> operands(const gen& g);

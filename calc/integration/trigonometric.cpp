@@ -167,20 +167,13 @@ std::optional<gen> byTangent(const gen& f, const gen& x, const Deadline& d, int 
       if (!m) return std::nullopt;
       return std::make_pair(m->first * e, m->second * e);
     };
-    std::function<gen(const gen&)> convert = [&](const gen& n) -> gen {
-      if (auto m = monomial(n)) {
-        gen a = giac::ratnormal(m->first, ctx()), b = giac::ratnormal(m->second, ctx());
-        return power(t, a) * power(w, giac::ratnormal(-(a + b) / gen(2), ctx()));
-      }
-      if (n.type == giac::_SYMB) return giac::symbolic(n._SYMBptr->sommet, convert(argOf(n)));
-      if (n.type == giac::_VECT) {
-        giac::vecteur v;
-        for (const auto& a : *n._VECTptr) v.push_back(convert(a));
-        return gen(v, n.subtype);
-      }
-      return n;
-    };
-    h = convert(h);
+    // Each outermost monomial as a power of t times a power of w.
+    h = rewriteOutermost(h, [&](const gen& n) -> std::optional<gen> {
+      auto m = monomial(n);
+      if (!m) return std::nullopt;
+      gen a = giac::ratnormal(m->first, ctx()), b = giac::ratnormal(m->second, ctx());
+      return power(t, a) * power(w, giac::ratnormal(-(a + b) / gen(2), ctx()));
+    });
     h = evaluated(h / (k * w));
     h = evaluated(mergedPowers(mergedPowers(h, w), t));
     return giac::ratnormal(h, ctx());
@@ -270,17 +263,12 @@ std::optional<gen> byReductionFormula(const gen& f, const gen& x, const Deadline
     }
     return std::nullopt;
   };
-  std::function<gen(const gen&)> convert = [&](const gen& n) -> gen {
-    if (auto e = exponent(n)) return giac::symbolic(giac::at_pow, seq({Y, giac::ratnormal(*e, ctx())}));
-    if (n.type == giac::_SYMB) return giac::symbolic(n._SYMBptr->sommet, convert(argOf(n)));
-    if (n.type == giac::_VECT) {
-      giac::vecteur v;
-      for (const auto& a : *n._VECTptr) v.push_back(convert(a));
-      return gen(v, n.subtype);
-    }
-    return n;
+  auto asPowersOfY = [&](const gen& n) -> std::optional<gen> {
+    auto e = exponent(n);
+    if (!e) return std::nullopt;
+    return giac::symbolic(giac::at_pow, seq({Y, giac::ratnormal(*e, ctx())}));
   };
-  auto expanded = within(d, 150, [&] { return giac::expand(convert(f), ctx()); });
+  auto expanded = within(d, 150, [&] { return giac::expand(rewriteOutermost(f, asPowersOfY), ctx()); });
   if (!expanded || dependsOn(*expanded, C)) return std::nullopt;
   std::vector<gen> terms =
       expanded->is_symb_of_sommet(giac::at_plus) ? operands(*expanded) : std::vector<gen>{*expanded};
