@@ -207,7 +207,9 @@ std::optional<gen> byLinearFactorsOfRoot(const Integrand& p, const Deadline& d) 
         other = true;
     }
     if (other || linear.size() != 2 || linear[0] == linear[1]) continue;
-    const gen L1 = constant * linear[0], L2 = linear[1];
+    // Expanded: the engine integrates sqrt(c*d - c*u*x) where it turns
+    // sqrt(-(d + u*x)*c + 2*c*d) into I*sqrt(...) by its rules for reals.
+    const gen L1 = giac::ratnormal(constant * linear[0], ctx()), L2 = giac::ratnormal(linear[1], ctx());
     gen K = standIn();
     s.symbols.push_back(K);
     s.meanings.push_back(sq(B) / (sq(L1) * sq(L2)));
@@ -229,7 +231,7 @@ std::optional<gen> byLinearFactorsOfRoot(const Integrand& p, const Deadline& d) 
 }  // namespace
 
 const Rule kEulerSubstitution{"Euler substitution", [](const Integrand& p) { return p.roots == 1; },
-                              byEulerSubstitution, 2, [](const Integrand&) { return 350; }};
+                              byEulerSubstitution, 2, [](const Integrand&) { return 250; }};
 const Rule kLinearFactorsOfRoot{"linear factors of a root", [](const Integrand& p) { return p.roots > 0 && p.roots < 4; },
                                byLinearFactorsOfRoot, 1};
 const Rule kPartialFractionsOverRoot{"partial fractions over a root",

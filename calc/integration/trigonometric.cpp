@@ -410,24 +410,72 @@ std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadlin
       });
       return giac::ratnormal(evaluated(h) / ((byCot ? -k : k) * (gen(1) + t * t)), ctx());
     });
-    if (!g || dependsOn(*g, x) || dependsOn(*g, s)) continue;
+    if (!g || dependsOn(*g, x)) continue;
+    // Even powers of cos(L) with the tangent (of sin(L) with the cotangent)
+    // are 1/(1 + t**2) to the power: sin(L)**2 is t**2/(1 + t**2).
+    if (dependsOn(*g, s)) {
+      gen sigma = standIn();
+      g = within(d, 100, [&] {
+        gen u = giac::ratnormal(evaluated(giac::subst(*g, s, giac::symbolic(giac::at_sqrt, sigma), false, ctx())), ctx());
+        std::vector<gen> odd;
+        collect(
+            u, sigma,
+            [&](const gen& n) {
+              return isPower(n) && baseOf(n) == sigma ? exponentOf(n).type != giac::_INT_
+                                                      : squareRootOf(n) && *squareRootOf(n) == sigma;
+            },
+            odd);
+        if (!odd.empty()) return gen(s);
+        return giac::ratnormal(giac::subst(u, sigma, gen(1) / (gen(1) + t * t), false, ctx()), ctx());
+      });
+      if (!g || dependsOn(*g, s) || dependsOn(*g, sigma)) continue;
+    }
     gen back = byCot ? fn(&giac::at_cot) : T;
     // t*G(t**2), as with sqrt(a + b*t**2 + c*t**4)/t: at once w = t**2.
     gen w = standIn();
     auto G = within(d, 100, [&] {
-      return giac::ratnormal(evaluated(giac::subst(*g / t, t, giac::symbolic(giac::at_sqrt, w), false, ctx())) / gen(2),
-                             ctx());
+      gen u = evaluated(giac::subst(*g / t, t, giac::symbolic(giac::at_sqrt, w), false, ctx()));
+      return giac::ratnormal(u / gen(2), ctx());
     });
     std::vector<gen> rootsOfW;
-    if (G) collect(*G, w, [&](const gen& n) { return isPower(n) && baseOf(n) == w ? exponentOf(n).type != giac::_INT_ : squareRootOf(n) && *squareRootOf(n) == w; }, rootsOfW);
+    if (G)
+      collect(
+          *G, w,
+          [&](const gen& n) {
+            return isPower(n) && baseOf(n) == w ? exponentOf(n).type != giac::_INT_
+                                                : squareRootOf(n) && *squareRootOf(n) == w;
+          },
+          rootsOfW);
     if (G && rootsOfW.empty() && !dependsOn(*G, t)) {
       if (auto r = antiderivative(*G, w, d, depth + 1))
         return within(d, 100, [&] { return giac::subst(*r, w, giac::pow(back, gen(2), ctx()), false, ctx()); });
       if (d.over()) return std::nullopt;
     }
-    auto r = antiderivative(*g, t, d, depth + 1);
+    // Roots of c*t**k, (b*t**3)**(3/2), as K*t**(9/2) with a constant K: t is
+    // tan(L) itself, so roots of t go back as roots of tan(L).
+    StandIns k;
+    gen h = *g;
+    std::vector<gen> roots;
+    collect(
+        *g, t, [](const gen& n) { return squareRootOf(n) || (isPower(n) && exponentOf(n).type == giac::_FRAC); },
+        roots);
+    bool monomials = !roots.empty();
+    for (const auto& n : roots) {
+      gen B = isPower(n) ? baseOf(n) : *squareRootOf(n);
+      auto degree = within(d, 50, [&] { return giac::ratnormal(t * giac::derive(B, t, ctx()) / B, ctx()); });
+      if (!degree || degree->type != giac::_INT_) monomials = false;
+    }
+    if (monomials) {
+      // Factored first: each root once, not once in each term of a product
+      // expanded; not where the engine's rules for reals take sqrt(t**3) for
+      // Abs(t)*sqrt(t).
+      auto factored = within(d, 100, [&] { return giac::factor(*g, false, ctx()); });
+      if (factored && detail::hasRealOnlyForms(*factored)) factored.reset();
+      if (auto out = constantFactorsOut(factored ? *factored : *g, t, k, d); out && !k.symbols.empty()) h = *out;
+    }
+    auto r = antiderivative(h, t, d, depth + 1);
     if (!r) return std::nullopt;
-    return within(d, 100, [&] { return giac::subst(*r, t, back, false, ctx()); });
+    return within(d, 100, [&] { return giac::subst(k.restore(*r), t, back, false, ctx()); });
   }
   return std::nullopt;
 }
