@@ -75,6 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // A root of a fourth power of a quotient, with t = cot(x) a root of t**4.
                       RuleCase{"root_of_a_fourth_power_of_a_cotangent", "tangent as the variable",
                                "sqrt(a*cot(x)**4)"},
+                      // sin(L)**2 as t**2/(1 + t**2), and d out of the root of d*t.
+                      RuleCase{"square_of_sine_over_a_root_of_a_tangent", "tangent as the variable",
+                               "sin(a + b*x)**2/(d*tan(a + b*x))**(3/2)"},
+                      RuleCase{"root_of_a_constant_times_a_cubed_tangent", "tangent as the variable",
+                               "(b*tan(c + d*x)**3)**(5/2)"},
                       RuleCase{"multiple_angles_of_one_argument", "multiple angles",
                                "(c + d*x)**3*sin(3*a + 3*b*x)*csc(a + b*x)"},
                       RuleCase{"polynomial_over_a_tangent_with_complex_coefficients", "trigonometric as exponentials",
