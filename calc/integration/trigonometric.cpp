@@ -451,27 +451,32 @@ std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadlin
         return within(d, 100, [&] { return giac::subst(*r, w, giac::pow(back, gen(2), ctx()), false, ctx()); });
       if (d.over()) return std::nullopt;
     }
-    // Roots of c*t**k, (b*t**3)**(3/2), as K*t**(9/2) with a constant K: t is
-    // tan(L) itself, so roots of t go back as roots of tan(L).
+    // Roots of c*t**m, (b*t**3)**(3/2) or sqrt(1/t), as K*t**(9/2) or
+    // K*t**(-1/2) with K constant wherever it is defined (its logarithmic
+    // derivative is zero): t is tan(L) itself, so roots of t go back as
+    // roots of tan(L).
     StandIns k;
-    gen h = *g;
     std::vector<gen> roots;
     collect(
         *g, t, [](const gen& n) { return squareRootOf(n) || (isPower(n) && exponentOf(n).type == giac::_FRAC); },
         roots);
-    bool monomials = !roots.empty();
+    giac::vecteur from, to;
     for (const auto& n : roots) {
       gen B = isPower(n) ? baseOf(n) : *squareRootOf(n);
-      auto degree = within(d, 50, [&] { return giac::ratnormal(t * giac::derive(B, t, ctx()) / B, ctx()); });
-      if (!degree || degree->type != giac::_INT_) monomials = false;
+      gen e = isPower(n) ? exponentOf(n) : giac::rdiv(gen(1), gen(2), ctx());
+      auto m = within(d, 50, [&] { return giac::ratnormal(t * giac::derive(B, t, ctx()) / B, ctx()); });
+      if (!m || m->type != giac::_INT_ || m->val == 0) continue;
+      gen power = giac::symbolic(giac::at_pow, seq({t, giac::ratnormal(*m * e, ctx())}));
+      gen K = standIn();
+      k.symbols.push_back(K);
+      k.meanings.push_back(n / power);
+      from.push_back(n);
+      to.push_back(K * power);
     }
-    if (monomials) {
-      // Factored first: each root once, not once in each term of a product
-      // expanded; not where the engine's rules for reals take sqrt(t**3) for
-      // Abs(t)*sqrt(t).
-      auto factored = within(d, 100, [&] { return giac::factor(*g, false, ctx()); });
-      if (factored && detail::hasRealOnlyForms(*factored)) factored.reset();
-      if (auto out = constantFactorsOut(factored ? *factored : *g, t, k, d); out && !k.symbols.empty()) h = *out;
+    gen h = *g;
+    if (!from.empty()) {
+      auto out = within(d, 100, [&] { return evaluated(giac::subst(*g, from, to, false, ctx())); });
+      if (out) h = *out;
     }
     auto r = antiderivative(h, t, d, depth + 1);
     if (!r) return std::nullopt;
