@@ -207,9 +207,24 @@ std::optional<gen> byLinearFactorsOfRoot(const Integrand& p, const Deadline& d) 
         other = true;
     }
     if (other || linear.size() != 2 || linear[0] == linear[1]) continue;
+    // A factor that is another root's base up to a constant, d + u*x in
+    // sqrt(Q)/(d + u*x)**(5/2), is taken as that base, so that the two
+    // roots combine; the constants go to the other factor.
+    bool firstMatched = false;
+    for (std::size_t i = 0; i < 2; ++i)
+      for (const auto& other : bases) {
+        if (other == B) continue;
+        auto q = within(d, 50, [&] { return giac::ratnormal(other / linear[i], ctx()); });
+        if (!q || dependsOn(*q, x)) continue;
+        constant = constant / *q;
+        linear[i] = other;
+        if (i == 0) firstMatched = true;
+        break;
+      }
     // Expanded: the engine integrates sqrt(c*d - c*u*x) where it turns
     // sqrt(-(d + u*x)*c + 2*c*d) into I*sqrt(...) by its rules for reals.
-    const gen L1 = giac::ratnormal(constant * linear[0], ctx()), L2 = giac::ratnormal(linear[1], ctx());
+    const gen L1 = firstMatched ? linear[0] : giac::ratnormal(constant * linear[0], ctx());
+    const gen L2 = firstMatched ? giac::ratnormal(constant * linear[1], ctx()) : giac::ratnormal(linear[1], ctx());
     gen K = standIn();
     s.symbols.push_back(K);
     s.meanings.push_back(sq(B) / (sq(L1) * sq(L2)));
