@@ -100,7 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"power_of_a_root_over_a_quadratic", "partial fractions over a root",
                                "(a + b*x + c*x**2)**(3/2)/(d + x**2)"},
                       RuleCase{"root_of_a_product_of_linear_factors", "linear factors of a root",
-                               "x/((a + x)*(a*b + (a + b)*x + x**2)**(3/2))"}),
+                               "x/((a + x)*(a*b + (a + b)*x + x**2)**(3/2))"},
+                      // a + x, a factor of a**2 - x**2, is also the base of the other root.
+                      RuleCase{"root_of_a_quadratic_over_a_root_of_its_factor", "linear factors of a root",
+                               "(f + g*x)*sqrt(a**2 - x**2)/(a + x)**(5/2)"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
