@@ -147,6 +147,54 @@ std::optional<gen> byEulerSubstitution(const Integrand& p, const Deadline& d) {
   return within(d, 100, [&] { return s.restore(giac::subst(*r, t, back, false, ctx())); });
 }
 
+// A root of a product with a factor that is another root's base,
+// (a*x + b*x**3)**(9/2) beside sqrt(x): B**e is K*F**e*(B/F)**e with K
+// constant wherever it is defined, and the roots of F combine.
+std::optional<gen> bySharedFactorsOfRoots(const Integrand& p, const Deadline& d) {
+  const gen& x = p.x;
+  std::vector<gen> nodes;
+  collect(p.f, x, [](const gen& g) { return halfPower(g).has_value(); }, nodes);
+  std::vector<gen> bases;
+  for (const auto& n : nodes)
+    if (std::find(bases.begin(), bases.end(), halfPower(n)->base) == bases.end()) bases.push_back(halfPower(n)->base);
+  if (bases.size() < 2) return std::nullopt;
+  StandIns s;
+  giac::vecteur from, to;
+  for (const auto& B : bases) {
+    auto F = within(d, 100, [&] { return giac::factor(B, false, ctx()); });
+    if (!F) return std::nullopt;
+    for (const auto& factor : factorsOf(*F)) {
+      if (!dependsOn(factor, x) || factor == B) continue;
+      std::optional<gen> shared;
+      for (const auto& other : bases) {
+        if (other == B) continue;
+        auto q = within(d, 50, [&] { return giac::ratnormal(other / factor, ctx()); });
+        if (q && !dependsOn(*q, x)) shared = other;
+      }
+      if (!shared) continue;
+      auto rest = within(d, 50, [&] { return giac::ratnormal(B / *shared, ctx()); });
+      if (!rest) return std::nullopt;
+      gen K = standIn();
+      s.symbols.push_back(K);
+      auto sq = [](const gen& u) { return giac::symbolic(giac::at_sqrt, u); };
+      s.meanings.push_back(sq(B) / (sq(*shared) * sq(*rest)));
+      for (const auto& n : nodes) {
+        auto h = halfPower(n);
+        if (h->base != B) continue;
+        from.push_back(n);
+        to.push_back(giac::pow(K * sq(*shared) * sq(*rest), gen(h->twice), ctx()));
+      }
+      break;
+    }
+  }
+  if (from.empty()) return std::nullopt;
+  auto g = within(d, 100, [&] { return evaluated(giac::subst(p.f, from, to, false, ctx())); });
+  if (!g) return std::nullopt;
+  auto r = antiderivative(*g, x, d, p.depth + 1);
+  if (!r) return std::nullopt;
+  return within(d, 100, [&] { return s.restore(*r); });
+}
+
 // R(x)*y**m with m odd is P(x)/y with P = R*Q**((m + 1)/2): P in partial
 // fractions over the roots of its quadratic factors, each term over y
 // integrated alone. A term A/((x - r)**k*y) or x**k/y is simple where the
@@ -249,6 +297,8 @@ const Rule kEulerSubstitution{"Euler substitution", [](const Integrand& p) { ret
                               byEulerSubstitution, 2, [](const Integrand&) { return 250; }};
 const Rule kLinearFactorsOfRoot{"linear factors of a root", [](const Integrand& p) { return p.roots > 0 && p.roots < 4; },
                                byLinearFactorsOfRoot, 1};
+const Rule kSharedFactorsOfRoots{"shared factors of roots", [](const Integrand& p) { return p.roots > 1 && p.roots < 4; },
+                                 bySharedFactorsOfRoots, 1};
 const Rule kPartialFractionsOverRoot{"partial fractions over a root",
                                      [](const Integrand& p) { return p.roots == 1; }, byPartialFractionsOverRoot, 1};
 

@@ -214,7 +214,7 @@ extern const Rule kReductionFormula, kTangent, kTangentAsVariable, kMultipleAngl
 // radicals.cpp
 extern const Rule kLinearRatio;
 // quadratic_roots.cpp
-extern const Rule kLinearFactorsOfRoot, kEulerSubstitution, kPartialFractionsOverRoot;
+extern const Rule kLinearFactorsOfRoot, kSharedFactorsOfRoots, kEulerSubstitution, kPartialFractionsOverRoot;
 // locally_linear.cpp
 extern const Rule kLocallyLinear;
 // exponential_logarithmic.cpp

@@ -51,6 +51,7 @@ const Rule* const kRules[] = {
     &kPartsOnPower,
     // Roots of quadratics: their rules see quickly whether they apply.
     &kLinearFactorsOfRoot,
+    &kSharedFactorsOfRoots,
     &kPartialFractionsOverRoot,
     &kEulerSubstitution,
     &kPowerSubstitution,

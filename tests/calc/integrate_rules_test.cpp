@@ -103,7 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "x/((a + x)*(a*b + (a + b)*x + x**2)**(3/2))"},
                       // a + x, a factor of a**2 - x**2, is also the base of the other root.
                       RuleCase{"root_of_a_quadratic_over_a_root_of_its_factor", "linear factors of a root",
-                               "(f + g*x)*sqrt(a**2 - x**2)/(a + x)**(5/2)"}),
+                               "(f + g*x)*sqrt(a**2 - x**2)/(a + x)**(5/2)"},
+                      // x, a factor of a*x + b*x**3, is the base of the other root.
+                      RuleCase{"root_of_a_cubic_beside_a_root_of_its_factor", "shared factors of roots",
+                               "1/(sqrt(x)*(a*x + b*x**3)**(5/2))"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
