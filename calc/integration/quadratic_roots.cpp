@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Rational functions of x and the square root of one quadratic in x.
+// Square roots of quadratics and of products: rational functions of x and
+// the square root of one quadratic, by the Euler substitutions, whole or in
+// partial fractions; and roots whose radicand splits into factors, each
+// factor under a root of its own times a constant stand-in.
 //
 // With Q = c*x**2 + b*x + a and y = sqrt(Q), one of two new variables makes
 // the integrand rational:
