@@ -186,7 +186,15 @@ std::optional<gen> accepted(const gen& F, const gen& f, const gen& x, const Dead
     // Against f, or the integrand as typed where they differ by more than
     // a constant factor: atanh(1/tanh(u)) is not the engine's
     // log((1 + 1/tanh(u))/(1 - 1/tanh(u)))/2 at positive points.
-    if (!derivativeMatches(c, f, x, d) && (question == f || !derivativeMatches(c, question, x, d))) continue;
+    if (!derivativeMatches(c, f, x, d) && (question == f || !derivativeMatches(c, question, x, d))) {
+      // The engine's derivative takes every symbol for real and may turn a
+      // right answer into a wrong one (sqrt(b*cot(u)**2 + a) into a root
+      // times Abs(tan(u))): an answer without such forms of its own goes to
+      // our values all the same.
+      if (detail::hasRealOnlyForms(c) || d.over()) continue;
+      if (auto checked = detail::checkedAntiderivative(c, question, x, complexPoints)) return checked;
+      continue;
+    }
     // The typed powers put back first: where the engine's form passes, it
     // may still be wrong on regions where one of its terms is too small
     // beside the others for the check to see the difference.

@@ -87,6 +87,10 @@ gen hyperbolicAsExp(const gen& g) { return giac::_hyp2exp(g, ctx()); }
 gen sineOverCosine(const gen& g) { return giac::_tan2sincos(g, ctx()); }
 gen linearised(const gen& g) { return giac::_tlin(giac::_tan2sincos(g, ctx()), ctx()); }
 gen halfAngleTangent(const gen& g) { return giac::_halftan(g, ctx()); }
+// Sines, cosines and tangents as exponentials, the products expanded:
+// 1/(a + I*a*tan(u))**3 is (1 + exp(2*I*u))**3*exp(-6*I*u)/(8*a**3), a
+// polynomial in exp(-2*I*u) that a polynomial in x times it integrates by parts.
+gen trigonometricAsExp(const gen& g) { return giac::expand(giac::ratnormal(giac::_trig2exp(g, ctx()), ctx()), ctx()); }
 
 }  // namespace
 
@@ -115,6 +119,9 @@ const Rule kTangentAsSineOverCosine{"tangent as sine over cosine",
 const Rule kLinearised{"linearised", [](const Integrand& p) { return p.trigonometric; }, engineOn<linearised>, 1};
 const Rule kHalfAngleTangent{"half-angle tangent", [](const Integrand& p) { return p.trigonometric; },
                              engineOn<halfAngleTangent>, 1};
+const Rule kTrigonometricAsExp{"trigonometric as exponentials",
+                                [](const Integrand& p) { return p.trigonometric && giac::has_i(p.f); },
+                                engineOn<trigonometricAsExp>, 1};
 const Rule kPartialFractions{"partial fractions", nullptr,
                              [](const Integrand& p, const Deadline& d) {
                                const gen x = p.x;

@@ -96,7 +96,12 @@ std::optional<gen> byLinearRatio(const gen& f, const gen& x, const Deadline& d, 
   auto r = antiderivative(*g, t, d, depth + 1);
   if (!r) return std::nullopt;
   return within(d, 100, [&] {
-    gen back = giac::pow(ratio ? bases[0] : L1 / L2, giac::rdiv(gen(1), gen(int(q)), ctx()), ctx());
+    gen root = giac::rdiv(gen(1), gen(int(q)), ctx());
+    // For two bases t is L1**(1/q)/L2**(1/q), not (L1/L2)**(1/q): only the
+    // former gives L1**r = t**(q*r)*L2**r on the principal branches.
+    gen back = ratio ? giac::pow(bases[0], root, ctx())
+                     : giac::symbolic(giac::at_prod, seq({giac::symbolic(giac::at_pow, seq({L1, root})),
+                                                          giac::symbolic(giac::at_pow, seq({L2, -root}))}));
     return giac::subst(*r, t, back, false, ctx());
   });
 }

@@ -102,6 +102,9 @@ bool finite(const std::complex<double>& z);
 
 // Rebuilds a tree bottom-up, letting `f` replace each function node.
 gen rewrite(const gen& g, const std::function<std::optional<gen>(const gen&)>& f);
+// Rebuilds a tree top-down: `f` sees each node, symbols and numbers too,
+// before its operands, and what it replaces is not looked inside.
+gen rewriteOutermost(const gen& g, const std::function<std::optional<gen>(const gen&)>& f);
 gen argOf(const gen& g);
 // The operands of a sum or product: a single one is not always in a vector.
 std::vector<gen> operands(const gen& g);
@@ -207,16 +210,18 @@ extern const Rule kParts, kPartsOnPowers, kPartsOnPower, kPartsOnLinearFactor;
 extern const Rule kPowerSubstitutionForSymbolicPowers, kLinearBase, kSubstitution,
     kPowerSubstitution, kDerivativeDivides;
 // trigonometric.cpp
-extern const Rule kReductionFormula, kTangent, kTrigonometricSymmetry, kHyperbolicSymmetry;
+extern const Rule kReductionFormula, kTangent, kTangentAsVariable, kMultipleAngles, kTrigonometricSymmetry, kHyperbolicSymmetry;
 // radicals.cpp
 extern const Rule kLinearRatio;
+// quadratic_roots.cpp
+extern const Rule kLinearFactorsOfRoot, kSharedFactorsOfRoots, kEulerSubstitution, kPartialFractionsOverRoot;
 // locally_linear.cpp
 extern const Rule kLocallyLinear;
 // exponential_logarithmic.cpp
 extern const Rule kLinearFractionOfLog, kExponentialFactor, kExponentialSubstitution;
 // engine_forms.cpp
 extern const Rule kEngine, kExpandedForSymbolicPowers, kInverseHyperbolicAsLog, kHyperbolicAsExp,
-    kTangentAsSineOverCosine, kLinearised, kHalfAngleTangent, kPartialFractions, kExpandedTermwise, kTermwise;
+    kTangentAsSineOverCosine, kLinearised, kHalfAngleTangent, kTrigonometricAsExp, kPartialFractions, kExpandedTermwise, kTermwise;
 
 // Helpers the families share.
 std::optional<gen> integrateOnce(const gen& f, const gen& x, const Deadline& d, int ms);

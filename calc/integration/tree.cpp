@@ -96,6 +96,17 @@ gen rewrite(const gen& g, const std::function<std::optional<gen>(const gen&)>& f
   return r;
 }
 
+gen rewriteOutermost(const gen& g, const std::function<std::optional<gen>(const gen&)>& f) {
+  if (auto n = f(g)) return *n;
+  if (g.type == giac::_SYMB) return giac::symbolic(g._SYMBptr->sommet, rewriteOutermost(g._SYMBptr->feuille, f));
+  if (g.type == giac::_VECT) {
+    giac::vecteur v;
+    for (const auto& a : *g._VECTptr) v.push_back(rewriteOutermost(a, f));
+    return gen(v, g.subtype);
+  }
+  return g;
+}
+
 gen argOf(const gen& g) { return g._SYMBptr->feuille; }
 
 // The operands of a sum or product: a single one is not always in a vector.
@@ -236,41 +247,50 @@ gen mergedPowers(const gen& g, const gen& t) {
   });
 }
 
+namespace {
+
+// Whether some node of f is one `is` looks for, looking inside a node only
+// where `inside` says so.
+bool anyNode(const gen& f, const std::function<bool(const gen&)>& is, const std::function<bool(const gen&)>& inside) {
+  if (f.type == giac::_VECT) {
+    for (const auto& a : *f._VECTptr)
+      if (anyNode(a, is, inside)) return true;
+    return false;
+  }
+  if (f.type != giac::_SYMB) return false;
+  if (is(f)) return true;
+  return inside(f) && anyNode(argOf(f), is, inside);
+}
+
+}  // namespace
+
 // Whether f holds a power of an expression in x with a symbolic exponent,
 // (c + d*x)**n or (w*x)**m: the engine expands such products into very long
 // answers, or none in time.
 bool hasSymbolicPower(const gen& f, const gen& x) {
-  if (f.type == giac::_VECT) {
-    for (const auto& a : *f._VECTptr)
-      if (hasSymbolicPower(a, x)) return true;
-    return false;
-  }
-  if (f.type != giac::_SYMB) return false;
-  if (isPower(f)) {
-    const gen& e = exponentOf(f);
-    if (dependsOn(baseOf(f), x) && !dependsOn(e, x) && !giac::lidnt(e).empty()) return true;
-  }
-  // Only the arithmetic of the integrand counts, not the inside of log(c*x**n).
-  if (!f.is_symb_of_sommet(giac::at_plus) && !f.is_symb_of_sommet(giac::at_prod) &&
-      !f.is_symb_of_sommet(giac::at_neg) && !f.is_symb_of_sommet(giac::at_inv) && !isPower(f))
-    return false;
-  return hasSymbolicPower(argOf(f), x);
+  return anyNode(
+      f,
+      [&](const gen& g) {
+        return isPower(g) && dependsOn(baseOf(g), x) && !dependsOn(exponentOf(g), x) &&
+               !giac::lidnt(exponentOf(g)).empty();
+      },
+      // Only the arithmetic of the integrand counts, not the inside of log(c*x**n).
+      [](const gen& g) {
+        return g.is_symb_of_sommet(giac::at_plus) || g.is_symb_of_sommet(giac::at_prod) ||
+               g.is_symb_of_sommet(giac::at_neg) || g.is_symb_of_sommet(giac::at_inv) || isPower(g);
+      });
 }
 
 // Whether some power has a base with symbols but without x, and x in the exponent.
 bool hasConstantBasePower(const gen& f, const gen& x) {
-  if (f.type == giac::_VECT) {
-    for (const auto& a : *f._VECTptr)
-      if (hasConstantBasePower(a, x)) return true;
-    return false;
-  }
-  if (f.type != giac::_SYMB) return false;
-  if (isPower(f)) {
-    const gen& b = baseOf(f);
-    if (!dependsOn(b, x) && dependsOn(exponentOf(f), x) && !giac::lidnt(b).empty()) return true;
-  }
-  if (f.is_symb_of_sommet(giac::at_exp) && hasOp(argOf(f), *giac::at_ln)) return true;
-  return hasConstantBasePower(argOf(f), x);
+  return anyNode(
+      f,
+      [&](const gen& g) {
+        if (isPower(g) && !dependsOn(baseOf(g), x) && dependsOn(exponentOf(g), x) && !giac::lidnt(baseOf(g)).empty())
+          return true;
+        return g.is_symb_of_sommet(giac::at_exp) && hasOp(argOf(g), *giac::at_ln);
+      },
+      [](const gen&) { return true; });
 }
 
 // Functions whose derivative is simpler than they are: integrated by parts.

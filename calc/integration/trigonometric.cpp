@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 
 #include "calc/integration/rules.hpp"
 
@@ -166,20 +167,13 @@ std::optional<gen> byTangent(const gen& f, const gen& x, const Deadline& d, int 
       if (!m) return std::nullopt;
       return std::make_pair(m->first * e, m->second * e);
     };
-    std::function<gen(const gen&)> convert = [&](const gen& n) -> gen {
-      if (auto m = monomial(n)) {
-        gen a = giac::ratnormal(m->first, ctx()), b = giac::ratnormal(m->second, ctx());
-        return power(t, a) * power(w, giac::ratnormal(-(a + b) / gen(2), ctx()));
-      }
-      if (n.type == giac::_SYMB) return giac::symbolic(n._SYMBptr->sommet, convert(argOf(n)));
-      if (n.type == giac::_VECT) {
-        giac::vecteur v;
-        for (const auto& a : *n._VECTptr) v.push_back(convert(a));
-        return gen(v, n.subtype);
-      }
-      return n;
-    };
-    h = convert(h);
+    // Each outermost monomial as a power of t times a power of w.
+    h = rewriteOutermost(h, [&](const gen& n) -> std::optional<gen> {
+      auto m = monomial(n);
+      if (!m) return std::nullopt;
+      gen a = giac::ratnormal(m->first, ctx()), b = giac::ratnormal(m->second, ctx());
+      return power(t, a) * power(w, giac::ratnormal(-(a + b) / gen(2), ctx()));
+    });
     h = evaluated(h / (k * w));
     h = evaluated(mergedPowers(mergedPowers(h, w), t));
     return giac::ratnormal(h, ctx());
@@ -269,17 +263,12 @@ std::optional<gen> byReductionFormula(const gen& f, const gen& x, const Deadline
     }
     return std::nullopt;
   };
-  std::function<gen(const gen&)> convert = [&](const gen& n) -> gen {
-    if (auto e = exponent(n)) return giac::symbolic(giac::at_pow, seq({Y, giac::ratnormal(*e, ctx())}));
-    if (n.type == giac::_SYMB) return giac::symbolic(n._SYMBptr->sommet, convert(argOf(n)));
-    if (n.type == giac::_VECT) {
-      giac::vecteur v;
-      for (const auto& a : *n._VECTptr) v.push_back(convert(a));
-      return gen(v, n.subtype);
-    }
-    return n;
+  auto asPowersOfY = [&](const gen& n) -> std::optional<gen> {
+    auto e = exponent(n);
+    if (!e) return std::nullopt;
+    return giac::symbolic(giac::at_pow, seq({Y, giac::ratnormal(*e, ctx())}));
   };
-  auto expanded = within(d, 150, [&] { return giac::expand(convert(f), ctx()); });
+  auto expanded = within(d, 150, [&] { return giac::expand(rewriteOutermost(f, asPowersOfY), ctx()); });
   if (!expanded || dependsOn(*expanded, C)) return std::nullopt;
   std::vector<gen> terms =
       expanded->is_symb_of_sommet(giac::at_plus) ? operands(*expanded) : std::vector<gen>{*expanded};
@@ -385,6 +374,166 @@ std::optional<gen> byReductionFormula(const gen& f, const gen& x, const Deadline
   return *G0 + x * *G1 - *R;
 }
 
+// A function of tan(L) alone, roots of sums of its powers included,
+// (a + b*cot(L)**2)**(5/2) or sqrt(a + b*tan(L)**2)*cot(L): t = tan(L), or
+// t = cot(L) where the integrand has no tangent written (the engine writes
+// cot(L) as cos(L)/sin(L)), makes it algebraic in t, with
+// dt = k*(1 + t**2) dx (-k*(1 + t**2) dx). It is a function of the tangent
+// when sin(L) = s*t and cos(L) = s leave no s in it (the other way round
+// for the cotangent).
+std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadline& d, int depth) {
+  auto L = commonLinearArgument(f, x, false, d);
+  if (!L) return std::nullopt;
+  auto fn = [&](const giac::unary_function_ptr* const* op) { return giac::symbolic(*op, *L); };
+  const gen T = fn(&giac::at_tan);
+  const bool tangentFirst = dependsOn(f, T);
+  gen t = standIn(), s = standIn();
+  gen k = giac::derive(*L, x, ctx());
+  for (bool byCot : {!tangentFirst, tangentFirst}) {
+    if (d.over()) return std::nullopt;
+    // sin, cos, tan, cot, sec, csc of L.
+    gen sine = byCot ? s : s * t, cosine = byCot ? s * t : s;
+    gen tangent = sine / cosine;
+    auto g = within(d, 150, [&] {
+      gen h = giac::subst(f,
+                          giac::makevecteur(fn(&giac::at_sin), fn(&giac::at_cos), T, fn(&giac::at_cot),
+                                            fn(&giac::at_sec), fn(&giac::at_csc)),
+                          giac::makevecteur(sine, cosine, tangent, gen(1) / tangent, gen(1) / cosine,
+                                            gen(1) / sine),
+                          false, ctx());
+      // s cancels in the bases of the roots and in the whole.
+      h = rewrite(h, [](const gen& n) -> std::optional<gen> {
+        if (n.is_symb_of_sommet(giac::at_sqrt))
+          return giac::symbolic(giac::at_sqrt, giac::ratnormal(argOf(n), ctx()));
+        if (isPower(n)) return giac::symbolic(giac::at_pow, seq({giac::ratnormal(baseOf(n), ctx()), exponentOf(n)}));
+        return std::nullopt;
+      });
+      return giac::ratnormal(evaluated(h) / ((byCot ? -k : k) * (gen(1) + t * t)), ctx());
+    });
+    if (!g || dependsOn(*g, x)) continue;
+    // Even powers of cos(L) with the tangent (of sin(L) with the cotangent)
+    // are 1/(1 + t**2) to the power: sin(L)**2 is t**2/(1 + t**2).
+    if (dependsOn(*g, s)) {
+      gen sigma = standIn();
+      g = within(d, 100, [&] {
+        gen u = giac::ratnormal(evaluated(giac::subst(*g, s, giac::symbolic(giac::at_sqrt, sigma), false, ctx())), ctx());
+        std::vector<gen> odd;
+        collect(
+            u, sigma,
+            [&](const gen& n) {
+              return isPower(n) && baseOf(n) == sigma ? exponentOf(n).type != giac::_INT_
+                                                      : squareRootOf(n) && *squareRootOf(n) == sigma;
+            },
+            odd);
+        if (!odd.empty()) return gen(s);
+        return giac::ratnormal(giac::subst(u, sigma, gen(1) / (gen(1) + t * t), false, ctx()), ctx());
+      });
+      if (!g || dependsOn(*g, s) || dependsOn(*g, sigma)) continue;
+    }
+    gen back = byCot ? fn(&giac::at_cot) : T;
+    // t*G(t**2), as with sqrt(a + b*t**2 + c*t**4)/t: at once w = t**2.
+    gen w = standIn();
+    auto G = within(d, 100, [&] {
+      gen u = evaluated(giac::subst(*g / t, t, giac::symbolic(giac::at_sqrt, w), false, ctx()));
+      return giac::ratnormal(u / gen(2), ctx());
+    });
+    std::vector<gen> rootsOfW;
+    if (G)
+      collect(
+          *G, w,
+          [&](const gen& n) {
+            return isPower(n) && baseOf(n) == w ? exponentOf(n).type != giac::_INT_
+                                                : squareRootOf(n) && *squareRootOf(n) == w;
+          },
+          rootsOfW);
+    if (G && rootsOfW.empty() && !dependsOn(*G, t)) {
+      if (auto r = antiderivative(*G, w, d, depth + 1))
+        return within(d, 100, [&] { return giac::subst(*r, w, giac::pow(back, gen(2), ctx()), false, ctx()); });
+      if (d.over()) return std::nullopt;
+    }
+    // Roots of c*t**m, (b*t**3)**(3/2) or sqrt(1/t), as K*t**(9/2) or
+    // K*t**(-1/2) with K constant wherever it is defined (its logarithmic
+    // derivative is zero): t is tan(L) itself, so roots of t go back as
+    // roots of tan(L).
+    StandIns k;
+    std::vector<gen> roots;
+    collect(
+        *g, t, [](const gen& n) { return squareRootOf(n) || (isPower(n) && exponentOf(n).type == giac::_FRAC); },
+        roots);
+    giac::vecteur from, to;
+    for (const auto& n : roots) {
+      gen B = isPower(n) ? baseOf(n) : *squareRootOf(n);
+      gen e = isPower(n) ? exponentOf(n) : giac::rdiv(gen(1), gen(2), ctx());
+      auto m = within(d, 50, [&] { return giac::ratnormal(t * giac::derive(B, t, ctx()) / B, ctx()); });
+      if (!m || m->type != giac::_INT_ || m->val == 0) continue;
+      gen power = giac::symbolic(giac::at_pow, seq({t, giac::ratnormal(*m * e, ctx())}));
+      gen K = standIn();
+      k.symbols.push_back(K);
+      k.meanings.push_back(n / power);
+      from.push_back(n);
+      to.push_back(K * power);
+    }
+    gen h = *g;
+    if (!from.empty()) {
+      auto out = within(d, 100, [&] { return evaluated(giac::subst(*g, from, to, false, ctx())); });
+      if (out) h = *out;
+    }
+    auto r = antiderivative(h, t, d, depth + 1);
+    if (!r) return std::nullopt;
+    return within(d, 100, [&] { return giac::subst(k.restore(*r), t, back, false, ctx()); });
+  }
+  return std::nullopt;
+}
+
+// Sines and cosines of several multiples of one linear L, sin(3*L)*csc(L):
+// in v = L they are polynomials in sin(v) and cos(v), and the integrand
+// often simplifies to a polynomial in them (3 - 4*sin(v)**2).
+std::optional<gen> byMultipleAngles(const gen& f, const gen& x, const Deadline& d, int depth) {
+  std::vector<gen> nodes;
+  collect(
+      f, x,
+      [](const gen& g) {
+        return g.is_symb_of_sommet(giac::at_sin) || g.is_symb_of_sommet(giac::at_cos) ||
+               g.is_symb_of_sommet(giac::at_tan) || g.is_symb_of_sommet(giac::at_cot) ||
+               g.is_symb_of_sommet(giac::at_sec) || g.is_symb_of_sommet(giac::at_csc);
+      },
+      nodes);
+  std::vector<gen> args;
+  for (const auto& n : nodes)
+    if (std::find(args.begin(), args.end(), argOf(n)) == args.end()) args.push_back(argOf(n));
+  if (args.size() < 2 || args.size() > 4 || !slope(args[0], x)) return std::nullopt;
+  // Every argument a rational multiple of the first: L is the first over
+  // the least common denominator.
+  long q = 1;
+  for (const auto& a : args) {
+    auto r = within(d, 50, [&] { return giac::ratnormal(a / args[0], ctx()); });
+    if (!r) return std::nullopt;
+    if (r->type == giac::_INT_) continue;
+    if (r->type != giac::_FRAC || r->_FRACptr->den.type != giac::_INT_ || r->_FRACptr->den.val > 12)
+      return std::nullopt;
+    q = std::lcm(q, long(r->_FRACptr->den.val));
+  }
+  const gen L = giac::ratnormal(args[0] / gen(int(q)), ctx());
+  const gen k = *slope(L, x);
+  gen v = standIn();
+  auto g = within(d, 200, [&] {
+    gen L0 = giac::subst(L, x, gen(0), false, ctx());
+    // The arguments become multiples of v alone: 3*a + 3*b*((v - a)/b) is 3*v.
+    gen h = rewrite(giac::subst(f, x, (v - L0) / k, false, ctx()), [](const gen& n) -> std::optional<gen> {
+      if (!isCircularOrHyperbolic(n) && !n.is_symb_of_sommet(giac::at_cot) && !n.is_symb_of_sommet(giac::at_sec) &&
+          !n.is_symb_of_sommet(giac::at_csc))
+        return std::nullopt;
+      return giac::symbolic(n._SYMBptr->sommet, giac::ratnormal(argOf(n), ctx()));
+    });
+    h = evaluated(h);
+    return giac::ratnormal(giac::_texpand(h, ctx()), ctx()) / k;
+  });
+  if (!g || dependsOn(*g, x)) return std::nullopt;
+  auto r = antiderivative(*g, v, d, depth + 1);
+  if (!r) return std::nullopt;
+  return within(d, 100, [&] { return giac::subst(*r, v, L, false, ctx()); });
+}
+
 }  // namespace
 
 const Rule kReductionFormula{
@@ -402,6 +551,16 @@ const Rule kTangent{"tangent substitution", [](const Integrand& p) { return p.tr
                       return within(d, 100, [&] { return s.restore(*r); });
                     },
                     1, [](const Integrand&) { return 300; }};
+
+const Rule kTangentAsVariable{
+    "tangent as the variable", [](const Integrand& p) { return p.trigonometric && p.roots > 0; },
+    [](const Integrand& p, const Deadline& d) { return byTangentAsVariable(p.f, p.x, d, p.depth); }, 1,
+    [](const Integrand&) { return 550; }};
+
+const Rule kMultipleAngles{
+    "multiple angles", [](const Integrand& p) { return p.trigonometric; },
+    [](const Integrand& p, const Deadline& d) { return byMultipleAngles(p.f, p.x, d, p.depth); }, 1,
+    [](const Integrand&) { return 400; }};
 
 const Rule kTrigonometricSymmetry{
     "trigonometric symmetry", [](const Integrand& p) { return p.trigonometric; },

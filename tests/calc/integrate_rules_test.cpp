@@ -69,13 +69,45 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"sum_of_roots_of_sine", "reduction formula",
                                "3*sqrt(sin(a + b*x))/5 + 1/sin(a + b*x)**(7/2)"},
                       RuleCase{"roots_of_sine_over_cosine", "tangent substitution",
-                               "sqrt(c*sin(a + b*x))/(d*cos(a + b*x))**(5/2)"}),
+                               "sqrt(c*sin(a + b*x))/(d*cos(a + b*x))**(5/2)"},
+                      RuleCase{"power_of_a_sum_of_cotangents", "tangent as the variable",
+                               "(a + b*cot(c + d*x)**2)**(3/2)"},
+                      // A root of a fourth power of a quotient, with t = cot(x) a root of t**4.
+                      RuleCase{"root_of_a_fourth_power_of_a_cotangent", "tangent as the variable",
+                               "sqrt(a*cot(x)**4)"},
+                      // sin(L)**2 as t**2/(1 + t**2), and d out of the root of d*t.
+                      RuleCase{"square_of_sine_over_a_root_of_a_tangent", "tangent as the variable",
+                               "sin(a + b*x)**2/(d*tan(a + b*x))**(3/2)"},
+                      RuleCase{"root_of_a_constant_times_a_cubed_tangent", "tangent as the variable",
+                               "(b*tan(c + d*x)**3)**(5/2)"},
+                      RuleCase{"multiple_angles_of_one_argument", "multiple angles",
+                               "(c + d*x)**3*sin(3*a + 3*b*x)*csc(a + b*x)"},
+                      RuleCase{"polynomial_over_a_tangent_with_complex_coefficients", "trigonometric as exponentials",
+                               "(c + d*x)**2/(a + I*a*tan(f*x + u))**3"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(Radicals, RuleFamily,
                          ::testing::Values(RuleCase{"roots_of_two_linear_factors", "linear radicals",
-                                                    "(u + v*x + w*x**2)/(sqrt(1 - d*x)*sqrt(d*x + 1)*(f*x + s))"}),
+                                                    "(u + v*x + w*x**2)/(sqrt(1 - d*x)*sqrt(d*x + 1)*(f*x + s))"},
+                                           // t = sqrt(d + w*x)/sqrt(a + b*x), not the root of their quotient.
+                                           RuleCase{"roots_of_two_linear_bases", "linear radicals",
+                                                    "sqrt(d + w*x)*(u + v*x)/(a + b*x)**(5/2)"}),
                          caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    QuadraticRoots, RuleFamily,
+    ::testing::Values(RuleCase{"polynomial_over_a_root", "Euler substitution", "x**2*(d + u*x)/sqrt(d**2 - u**2*x**2)"},
+                      RuleCase{"power_of_a_root_over_a_quadratic", "partial fractions over a root",
+                               "(a + b*x + c*x**2)**(3/2)/(d + x**2)"},
+                      RuleCase{"root_of_a_product_of_linear_factors", "linear factors of a root",
+                               "x/((a + x)*(a*b + (a + b)*x + x**2)**(3/2))"},
+                      // a + x, a factor of a**2 - x**2, is also the base of the other root.
+                      RuleCase{"root_of_a_quadratic_over_a_root_of_its_factor", "linear factors of a root",
+                               "(f + g*x)*sqrt(a**2 - x**2)/(a + x)**(5/2)"},
+                      // x, a factor of a*x + b*x**3, is the base of the other root.
+                      RuleCase{"root_of_a_cubic_beside_a_root_of_its_factor", "shared factors of roots",
+                               "1/(sqrt(x)*(a*x + b*x**3)**(5/2))"}),
+    caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     ExponentialLogarithmic, RuleFamily,
@@ -90,8 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"root_of_a_square_of_tanh", "roots of squares", "(1 - 1/cosh(x)**2)**(3/2)"},
                       RuleCase{"cubic_binomial_denominator", "roots of binomials", "x/(a + b*x**3)"},
                       RuleCase{"fourth_power_of_a_linear_base", "roots of binomials", "1/(a + b*(c + d*x)**4)"},
-                      // The factor 1/sin(x)**4 of the radicand comes out as well as cos(x)**4.
-                      RuleCase{"root_of_a_fourth_power_of_a_quotient", "constant factors out", "sqrt(a*cot(x)**4)"},
+                      // The factor x**2 of the radicand comes out, and a root of a quadratic is left.
+                      RuleCase{"root_of_a_quartic_with_a_square_factor", "constant factors out",
+                               "x**3/sqrt(a*x**2 + b*x**3 + c*x**4)"},
                       RuleCase{"roots_of_cosine_with_a_constant", "constant factors of roots out",
                                "sqrt(b*cos(c + d*x))*(u + v*cos(c + d*x))*sqrt(cos(c + d*x))"}),
     caseName);
