@@ -235,5 +235,12 @@ std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, c
 std::optional<gen> squareRoots(const gen& f, const gen& x, StandIns& s, const Deadline& d);
 std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, const Deadline& d);
 std::optional<gen> binomialRoots(const gen& f, const gen& x, StandIns& s, const Deadline& d);
+// sqrt(radicand) with its square factors in x out, as K*Q*sqrt(R) with a
+// stand-in K (square_factors.cpp); nothing when it has none.
+struct SquareFactors {
+  gen outside;   // K*Q
+  gen radicand;  // R, 1 when nothing is left under the root
+};
+std::optional<SquareFactors> squareFactorsOut(const gen& radicand, const gen& x, StandIns& s, const Deadline& d);
 
 }  // namespace morvanta::engine::integration

@@ -47,6 +47,13 @@ TEST_P(RuleFamily, FindsACheckedAntiderivative) {
 INSTANTIATE_TEST_SUITE_P(Parts, RuleFamily,
                          ::testing::Values(RuleCase{"arctangent_times_cubic", "parts", "(a + b*atan(c*x))*(d + u*x)**3"},
                                            RuleCase{"square_of_arcsine", "parts", "(a + b*asin(c*x))**2"},
+                                           // The root of the derivative has the square factor x**2:
+                                           // K*x, not the engine's abs(x).
+                                           RuleCase{"arcsine_of_a_square", "parts", "asin(d*x**2 - 1)"},
+                                           RuleCase{"arcsine_of_a_reciprocal", "parts",
+                                                    "(a + b*asin(1/(c*x)))/(d + u*x)**2"},
+                                           RuleCase{"inverse_cosh_of_a_reciprocal", "parts",
+                                                    "(a + b*acosh(1/(c*x)))*(d + u*x)**3"},
                                            RuleCase{"linear_over_one_plus_secant", "parts on a linear factor",
                                                     "x*u**(c + d*x)/(a + b*u**(c + d*x))**3"}),
                          caseName);
