@@ -97,9 +97,10 @@ std::optional<gen> byParts(const gen& f, const gen& x, const Deadline& d, int de
     auto coefs = polynomialIn(f, h, d);
     if (!coefs || coefs->size() < 2) continue;
     // The engine's log(z + sqrt(z**2 - 1)) is acosh(z) only where Re(z) > 0:
-    // the answer has acosh itself, whose derivative derivativeOf takes.
-    gen hAnswer = h;
-    if (auto ih = inverseHyperbolicInLog(h); ih && !ih->second) hAnswer = giac::symbolic(giac::at_acosh, ih->first);
+    // with the square factors out, the answer has acosh itself, whose
+    // derivative derivativeWithSquaresOut takes.
+    gen acosh = h;
+    if (auto ih = inverseHyperbolicInLog(h); ih && !ih->second) acosh = giac::symbolic(giac::at_acosh, ih->first);
     // With the square factors of the derivative's root out first; where
     // that leaves an integral the engine does not do, as the engine writes it.
     for (bool squaresOut : {true, false}) {
@@ -107,6 +108,7 @@ std::optional<gen> byParts(const gen& f, const gen& x, const Deadline& d, int de
       StandIns s;
       auto dh = squaresOut ? derivativeWithSquaresOut(h, x, s, d) : within(d, 100, [&] { return derivativeOf(h, x); });
       if (!dh) continue;
+      const gen hAnswer = squaresOut ? acosh : h;
       gen total(0);
       bool ok = true;
       for (std::size_t k = 0; k < coefs->size() && ok; ++k) {
@@ -121,7 +123,7 @@ std::optional<gen> byParts(const gen& f, const gen& x, const Deadline& d, int de
           total = total + *Gk;
           continue;
         }
-        gen hk1 = k == 1 ? gen(1) : giac::pow(h, gen(int(k - 1)), ctx());
+        gen hk1 = k == 1 ? gen(1) : giac::pow(hAnswer, gen(int(k - 1)), ctx());
         auto rest = within(d, 100, [&] { return evaluated(*Gk * gen(int(k)) * hk1 * *dh); });
         if (!rest) {
           ok = false;

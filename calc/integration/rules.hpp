@@ -212,6 +212,10 @@ extern const Rule kReductionFormula, kTangent, kTrigonometricSymmetry, kHyperbol
 extern const Rule kLinearRatio;
 // locally_linear.cpp
 extern const Rule kLocallyLinear;
+// joined_roots.cpp
+extern const Rule kJoinedRoots;
+// hyperbolic_of_log.cpp
+extern const Rule kHyperbolicOfLogAsPowers;
 // exponential_logarithmic.cpp
 extern const Rule kLinearFractionOfLog, kExponentialFactor, kExponentialSubstitution;
 // engine_forms.cpp

@@ -100,7 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // The factor 1/sin(x)**4 of the radicand comes out as well as cos(x)**4.
                       RuleCase{"root_of_a_fourth_power_of_a_quotient", "constant factors out", "sqrt(a*cot(x)**4)"},
                       RuleCase{"roots_of_cosine_with_a_constant", "constant factors of roots out",
-                               "sqrt(b*cos(c + d*x))*(u + v*cos(c + d*x))*sqrt(cos(c + d*x))"}),
+                               "sqrt(b*cos(c + d*x))*(u + v*cos(c + d*x))*sqrt(cos(c + d*x))"},
+                      // sqrt(d + c*d*x)/sqrt(u - c*u*x) as K*(1 + c*x)/sqrt(1 - c**2*x**2).
+                      RuleCase{"roots_of_two_linear_factors_beside_arcsine", "joined roots",
+                               "(a + b*asin(c*x))*(f - c*f*x)**(5/2)/sqrt(c*d*x + d)"},
+                      RuleCase{"hyperbolic_sine_of_a_logarithm", "hyperbolic of a logarithm as powers",
+                               "x**m*sinh(a + b*log(c*x**k))**3"}),
     caseName);
 
 // Functions the engine takes for a + b*x by its rules for real symbols.
