@@ -102,6 +102,8 @@ const Rule kJoinedRoots{"joined roots",
                           if (!r) return std::nullopt;
                           return within(d, 100, [&] { return s.restore(*r); });
                         },
-                        1};
+                        // Deeper down, in what parts leave of acosh(c*x), the engine does
+                        // better with the two roots as they are.
+                        0, [](const Integrand&) { return 600; }};
 
 }  // namespace morvanta::engine::integration

@@ -124,7 +124,8 @@ std::optional<gen> byParts(const gen& f, const gen& x, const Deadline& d, int de
           continue;
         }
         gen hk1 = k == 1 ? gen(1) : giac::pow(hAnswer, gen(int(k - 1)), ctx());
-        auto rest = within(d, 100, [&] { return evaluated(*Gk * gen(int(k)) * hk1 * *dh); });
+        // x*x**(n - 1)/x**n from the derivative of log(c*x**n) as 1.
+        auto rest = within(d, 100, [&] { return evaluated(mergedPowers(evaluated(*Gk * gen(int(k)) * hk1 * *dh), x)); });
         if (!rest) {
           ok = false;
           break;
