@@ -10,7 +10,9 @@
 namespace morvanta::engine::integration {
 namespace {
 
-bool sinhOrCosh(const gen& g) { return g.is_symb_of_sommet(giac::at_sinh) || g.is_symb_of_sommet(giac::at_cosh); }
+bool sinhOrCosh(const gen& g) {
+  return g.is_symb_of_sommet(giac::at_sinh) || g.is_symb_of_sommet(giac::at_cosh);
+}
 
 // a and b of A = a + b*log(W), W depending on x: the one logarithm of A.
 std::optional<std::pair<gen, gen>> linearInLog(const gen& A, const gen& x, gen& W) {
@@ -49,21 +51,20 @@ std::optional<gen> hyperbolicOfLogAsPowers(const gen& f, const gen& x, const Dea
 
 }  // namespace
 
-const Rule kHyperbolicOfLogAsPowers{
-    "hyperbolic of a logarithm as powers",
-    [](const Integrand& p) {
-      if (!p.hyperbolic || !hasOp(p.f, *giac::at_ln)) return false;
-      std::vector<gen> fns;
-      collect(p.f, p.x, sinhOrCosh, fns);
-      for (const auto& g : fns)
-        if (hasOp(argOf(g), *giac::at_ln)) return true;
-      return false;
-    },
-    [](const Integrand& p, const Deadline& d) -> std::optional<gen> {
-      auto g = hyperbolicOfLogAsPowers(p.f, p.x, d);
-      if (!g) return std::nullopt;
-      return expandedTermwise(*g, p.x, d, p.depth);
-    },
-    1, [](const Integrand&) { return 500; }};
+const Rule kHyperbolicOfLogAsPowers{"hyperbolic of a logarithm as powers",
+                                    [](const Integrand& p) {
+                                      if (!p.hyperbolic || !hasOp(p.f, *giac::at_ln)) return false;
+                                      std::vector<gen> fns;
+                                      collect(p.f, p.x, sinhOrCosh, fns);
+                                      for (const auto& g : fns)
+                                        if (hasOp(argOf(g), *giac::at_ln)) return true;
+                                      return false;
+                                    },
+                                    [](const Integrand& p, const Deadline& d) -> std::optional<gen> {
+                                      auto g = hyperbolicOfLogAsPowers(p.f, p.x, d);
+                                      if (!g) return std::nullopt;
+                                      return expandedTermwise(*g, p.x, d, p.depth);
+                                    },
+                                    1, [](const Integrand&) { return 500; }};
 
 }  // namespace morvanta::engine::integration

@@ -86,24 +86,61 @@ std::optional<gen> joinedRoots(const gen& f, const gen& x, StandIns& s, const De
 
 // At the top, on the integrand as typed: the engine's rules for real
 // symbols turn sqrt(d + I*c*d*x) into roots of roots.
-const Rule kJoinedRoots{"joined roots",
-                        [](const Integrand& p) {
-                          return p.partsCandidates && (p.roots >= 2 || fractionalPowers(p.typed) >= 2);
-                        },
-                        [](const Integrand& p, const Deadline& d) -> std::optional<gen> {
-                          if (d.over()) return std::nullopt;
-                          StandIns s;
-                          auto g = joinedRoots(p.f, p.x, s, d);
-                          if (!g && p.typed != p.f) g = joinedRoots(p.typed, p.x, s, d);
-                          if (!g) return std::nullopt;
-                          // At the same depth: the rewritten integrand has one root
-                          // fewer, and parts on it get their full share.
-                          auto r = antiderivative(*g, p.x, d, p.depth);
-                          if (!r) return std::nullopt;
-                          return within(d, 100, [&] { return s.restore(*r); });
-                        },
-                        // Deeper down, in what parts leave of acosh(c*x), the engine does
-                        // better with the two roots as they are.
-                        0, [](const Integrand&) { return 600; }};
+const Rule kJoinedRoots{
+    "joined roots",
+    [](const Integrand& p) { return p.partsCandidates && (p.roots >= 2 || fractionalPowers(p.typed) >= 2); },
+    [](const Integrand& p, const Deadline& d) -> std::optional<gen> {
+      if (d.over()) return std::nullopt;
+      StandIns s;
+      auto g = joinedRoots(p.f, p.x, s, d);
+      if (!g && p.typed != p.f) g = joinedRoots(p.typed, p.x, s, d);
+      if (!g) return std::nullopt;
+      // At the same depth: the rewritten integrand has one root
+      // fewer, and parts on it get their full share.
+      auto r = antiderivative(*g, p.x, d, p.depth);
+      if (!r) return std::nullopt;
+      return within(d, 100, [&] { return s.restore(*r); });
+    },
+    // Deeper down, in what parts leave of acosh(c*x), the engine does
+    // better with the two roots as they are.
+    0, [](const Integrand&) { return 600; }};
+
+// Beside an inverse function, roots with their constant and square factors
+// out (squareFactorsOut): sqrt(d - c**2*d*x**2) as K*sqrt(1 - c**2*x**2),
+// the root the derivative of asin(c*x) has, before parts.
+const Rule kRootsWithoutConstants{
+    "roots without constant factors", [](const Integrand& p) { return p.partsCandidates && p.roots > 0; },
+    [](const Integrand& p, const Deadline& d) -> std::optional<gen> {
+      if (d.over()) return std::nullopt;
+      StandIns s;
+      auto g = within(d, 300, [&] {
+        // The roots under the inverse function stay as they are: the
+        // function is held by a symbol meanwhile.
+        std::vector<gen> fns;
+        collect(p.f, p.x, isPartsCandidate, fns);
+        giac::vecteur held, holders;
+        for (const auto& h : fns) {
+          held.push_back(h);
+          holders.push_back(standIn());
+        }
+        gen f = held.empty() ? p.f : giac::subst(p.f, held, holders, false, ctx());
+        gen rewritten = rewrite(f, [&](const gen& n) -> std::optional<gen> {
+          auto h = halfPower(n);
+          if (!h || !dependsOn(h->first, p.x)) return std::nullopt;
+          auto r = squareFactorsOut(h->first, p.x, s, d);
+          if (!r) return std::nullopt;
+          gen root =
+              r->radicand == gen(1) ? r->outside : r->outside * giac::symbolic(giac::at_sqrt, r->radicand);
+          return giac::pow(root, gen(h->second), ctx());
+        });
+        if (!held.empty()) rewritten = giac::subst(rewritten, holders, held, false, ctx());
+        return evaluated(rewritten);
+      });
+      if (!g || s.symbols.empty() || *g == p.f) return std::nullopt;
+      auto r = antiderivative(*g, p.x, d, p.depth);
+      if (!r) return std::nullopt;
+      return within(d, 100, [&] { return s.restore(*r); });
+    },
+    0, [](const Integrand&) { return 500; }};
 
 }  // namespace morvanta::engine::integration

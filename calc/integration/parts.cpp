@@ -100,13 +100,18 @@ std::optional<gen> byParts(const gen& f, const gen& x, const Deadline& d, int de
     // with the square factors out, the answer has acosh itself, whose
     // derivative derivativeWithSquaresOut takes.
     gen acosh = h;
-    if (auto ih = inverseHyperbolicInLog(h); ih && !ih->second) acosh = giac::symbolic(giac::at_acosh, ih->first);
+    if (auto ih = inverseHyperbolicInLog(h); ih && !ih->second)
+      acosh = giac::symbolic(giac::at_acosh, ih->first);
     // With the square factors of the derivative's root out first; where
     // that leaves an integral the engine does not do, as the engine writes it.
     for (bool squaresOut : {true, false}) {
       if (d.over()) return std::nullopt;
+      // The first way within a part of the budget, so that the second one
+      // still has its turn.
+      const Deadline part = squaresOut ? Deadline(d, d.leftMs() * 3 / 5) : d;
       StandIns s;
-      auto dh = squaresOut ? derivativeWithSquaresOut(h, x, s, d) : within(d, 100, [&] { return derivativeOf(h, x); });
+      auto dh = squaresOut ? derivativeWithSquaresOut(h, x, s, part)
+                           : within(part, 100, [&] { return derivativeOf(h, x); });
       if (!dh) continue;
       const gen hAnswer = squaresOut ? acosh : h;
       gen total(0);
@@ -114,7 +119,7 @@ std::optional<gen> byParts(const gen& f, const gen& x, const Deadline& d, int de
       for (std::size_t k = 0; k < coefs->size() && ok; ++k) {
         const gen& B = (*coefs)[k];
         if (giac::is_zero(B)) continue;
-        auto Gk = antiderivative(B, x, d, depth + 1);
+        auto Gk = antiderivative(B, x, part, depth + 1);
         if (!Gk) {
           ok = false;
           break;
@@ -125,19 +130,22 @@ std::optional<gen> byParts(const gen& f, const gen& x, const Deadline& d, int de
         }
         gen hk1 = k == 1 ? gen(1) : giac::pow(hAnswer, gen(int(k - 1)), ctx());
         // x*x**(n - 1)/x**n from the derivative of log(c*x**n) as 1.
-        auto rest = within(d, 100, [&] { return evaluated(mergedPowers(evaluated(*Gk * gen(int(k)) * hk1 * *dh), x)); });
+        auto rest = within(part, 100, [&] {
+          return evaluated(mergedPowers(evaluated(*Gk * gen(int(k)) * hk1 * *dh), x));
+        });
         if (!rest) {
           ok = false;
           break;
         }
-        auto R = antiderivative(*rest, x, d, depth + 1);
+        auto R = antiderivative(*rest, x, part, depth + 1);
         if (!R) {
           ok = false;
           break;
         }
         total = total + *Gk * giac::pow(hAnswer, gen(int(k)), ctx()) - *R;
       }
-      if (ok) return s.symbols.empty() ? std::optional<gen>(total) : within(d, 100, [&] { return s.restore(total); });
+      if (ok)
+        return s.symbols.empty() ? std::optional<gen>(total) : within(d, 100, [&] { return s.restore(total); });
     }
   }
   return std::nullopt;

@@ -213,7 +213,7 @@ extern const Rule kLinearRatio;
 // locally_linear.cpp
 extern const Rule kLocallyLinear;
 // joined_roots.cpp
-extern const Rule kJoinedRoots;
+extern const Rule kJoinedRoots, kRootsWithoutConstants;
 // hyperbolic_of_log.cpp
 extern const Rule kHyperbolicOfLogAsPowers;
 // exponential_logarithmic.cpp

@@ -35,15 +35,20 @@ bool flatten(const gen& g, int k, std::vector<std::pair<gen, int>>& out) {
 
 }  // namespace
 
-std::optional<SquareFactors> squareFactorsOut(const gen& radicand, const gen& x, StandIns& s, const Deadline& d) {
+std::optional<SquareFactors> squareFactorsOut(const gen& radicand, const gen& x, StandIns& s,
+                                              const Deadline& d) {
   auto parts = within(d, 150, [&] {
     std::vector<std::pair<gen, int>> factors;
-    if (!flatten(giac::factor(giac::ratnormal(radicand, ctx()), false, ctx()), 1, factors)) return giac::undef;
+    if (!flatten(giac::factor(giac::ratnormal(radicand, ctx()), false, ctx()), 1, factors))
+      return giac::undef;
     gen out(1), keep(1);
     bool found = false;
     for (const auto& [base, k] : factors) {
       // Constants go into K: under the root the engine would write abs(c).
-      if (!dependsOn(base, x)) continue;
+      if (!dependsOn(base, x)) {
+        if (!giac::lidnt(base).empty()) found = true;
+        continue;
+      }
       // k = 2*h + r with r 0 or 1.
       int h = k >= 0 ? k / 2 : -((-k + 1) / 2);
       if (h != 0) {
@@ -53,7 +58,11 @@ std::optional<SquareFactors> squareFactorsOut(const gen& radicand, const gen& x,
       if (k - 2 * h == 1) keep = keep * base;
     }
     if (!found) return giac::undef;
-    return gen(giac::makevecteur(out, giac::ratnormal(keep, ctx())));
+    // 1 - c**2*x**2 rather than c**2*x**2 - 1: a numeric factor goes into K too.
+    keep = giac::ratnormal(keep, ctx());
+    gen at0 = giac::ratnormal(giac::subst(keep, x, gen(0), false, ctx()), ctx());
+    if (!giac::is_zero(at0) && giac::lidnt(at0).empty()) keep = giac::ratnormal(keep / at0, ctx());
+    return gen(giac::makevecteur(out, keep));
   });
   if (!parts) return std::nullopt;
   const gen out = (*parts->_VECTptr)[0], keep = (*parts->_VECTptr)[1];

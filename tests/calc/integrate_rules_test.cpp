@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Parts, RuleFamily,
                                                     "(a + b*asin(1/(c*x)))/(d + u*x)**2"},
                                            RuleCase{"inverse_cosh_of_a_reciprocal", "parts",
                                                     "(a + b*acosh(1/(c*x)))*(d + u*x)**3"},
+                                           // The constant 1/a**2 out of the derivative's root.
+                                           RuleCase{"arccosine_over_a_power", "parts", "acos(x/a)/x**4"},
                                            RuleCase{"linear_over_one_plus_secant", "parts on a linear factor",
                                                     "x*u**(c + d*x)/(a + b*u**(c + d*x))**3"}),
                          caseName);
@@ -105,7 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"roots_of_two_linear_factors_beside_arcsine", "joined roots",
                                "(a + b*asin(c*x))*(f - c*f*x)**(5/2)/sqrt(c*d*x + d)"},
                       RuleCase{"hyperbolic_sine_of_a_logarithm", "hyperbolic of a logarithm as powers",
-                               "x**m*sinh(a + b*log(c*x**k))**3"}),
+                               "x**m*sinh(a + b*log(c*x**k))**3"},
+                      // sqrt(d - c**2*d*x**2) as K*sqrt(1 - c**2*x**2), the root of the derivative of asin.
+                      RuleCase{"root_with_a_constant_beside_arcsine", "roots without constant factors",
+                               "(a + b*asin(c*x))*(f + g*x)**3*sqrt(d - c**2*d*x**2)"}),
     caseName);
 
 // Functions the engine takes for a + b*x by its rules for real symbols.
