@@ -216,6 +216,8 @@ extern const Rule kLocallyLinear;
 extern const Rule kJoinedRoots, kRootsWithoutConstants;
 // hyperbolic_of_log.cpp
 extern const Rule kHyperbolicOfLogAsPowers;
+// exponential_algebraic.cpp
+extern const Rule kExponentialTimesAlgebraic;
 // exponential_logarithmic.cpp
 extern const Rule kLinearFractionOfLog, kExponentialFactor, kExponentialSubstitution;
 // engine_forms.cpp

@@ -32,10 +32,12 @@ const Rule* const kRules[] = {
     &kLocallyLinear,
     // Rewritings that make a logarithm or inverse function an easy case for
     // the rules after them: sinh(a + b*log(W)) as powers of W; roots of two
-    // linear factors as the one root the derivative of asin(c*x) has, and
-    // roots without their constant factors.
+    // linear factors as the one root the derivative of asin(c*x) has;
+    // exp(atan(x))*R as exp(atan(x))*R*(1 + x**2)*P(x); roots without their
+    // constant factors.
     &kHyperbolicOfLogAsPowers,
     &kJoinedRoots,
+    &kExponentialTimesAlgebraic,
     &kRootsWithoutConstants,
     // Symbolic powers, (c + d*x)**n or (w*x)**m: the engine expands such
     // products into very long answers, or none in time.

@@ -90,7 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
     ExponentialLogarithmic, RuleFamily,
     ::testing::Values(RuleCase{"logarithm_of_a_quotient_power", "logarithm of a linear fraction",
                                "(u + v*log(w*((a + b*x)/(c + d*x))**3))/(a*g + b*g*x)**3"},
-                      RuleCase{"constant_base_power", "frozen constants", "u**(c*(a + b*x))*x**2"}),
+                      RuleCase{"constant_base_power", "frozen constants", "u**(c*(a + b*x))*x**2"},
+                      // exp(g)*R/g'*P(x) with a polynomial P found from a linear system.
+                      RuleCase{"exponential_of_an_arccotangent_over_a_root", "exponential times an algebraic factor",
+                               "exp(acot(x))/(a*x**2 + a)**(3/2)"},
+                      RuleCase{"exponential_of_an_imaginary_arctangent", "exponential times an algebraic factor",
+                               "exp(-3*I*atan(a*x))/(a**2*c*x**2 + c)**(3/2)"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
