@@ -108,7 +108,7 @@ std::optional<gen> byParts(const gen& f, const gen& x, const Deadline& d, int de
       if (d.over()) return std::nullopt;
       // The first way within a part of the budget, so that the second one
       // still has its turn.
-      const Deadline part = squaresOut ? Deadline(d, d.leftMs() * 3 / 5) : d;
+      const Deadline part = squaresOut ? Deadline(d, d.leftMs() * 2 / 5) : d;
       StandIns s;
       auto dh = squaresOut ? derivativeWithSquaresOut(h, x, s, part)
                            : within(part, 100, [&] { return derivativeOf(h, x); });
@@ -131,7 +131,8 @@ std::optional<gen> byParts(const gen& f, const gen& x, const Deadline& d, int de
         gen hk1 = k == 1 ? gen(1) : giac::pow(hAnswer, gen(int(k - 1)), ctx());
         // x*x**(n - 1)/x**n from the derivative of log(c*x**n) as 1.
         auto rest = within(part, 100, [&] {
-          return evaluated(mergedPowers(evaluated(*Gk * gen(int(k)) * hk1 * *dh), x));
+          gen r = evaluated(*Gk * gen(int(k)) * hk1 * *dh);
+          return hasSymbolicPower(r, x) ? evaluated(mergedPowers(r, x)) : r;
         });
         if (!rest) {
           ok = false;
