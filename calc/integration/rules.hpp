@@ -218,6 +218,8 @@ extern const Rule kJoinedRoots, kRootsWithoutConstants;
 extern const Rule kHyperbolicOfLogAsPowers;
 // exponential_algebraic.cpp
 extern const Rule kExponentialTimesAlgebraic;
+// power_of_log.cpp
+extern const Rule kPowerOfLog;
 // exponential_logarithmic.cpp
 extern const Rule kLinearFractionOfLog, kExponentialFactor, kExponentialSubstitution;
 // engine_forms.cpp

@@ -95,7 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"exponential_of_an_arccotangent_over_a_root", "exponential times an algebraic factor",
                                "exp(acot(x))/(a*x**2 + a)**(3/2)"},
                       RuleCase{"exponential_of_an_imaginary_arctangent", "exponential times an algebraic factor",
-                               "exp(-3*I*atan(a*x))/(a**2*c*x**2 + c)**(3/2)"}),
+                               "exp(-3*I*atan(a*x))/(a**2*c*x**2 + c)**(3/2)"},
+                      // t = log(c*x**k) with x**(m + 1)*(c*x**k)**(-(m + 1)/k) outside, right where
+                      // (x**k)**(1/k) is not x.
+                      RuleCase{"error_function_of_a_logarithm", "power times a function of a logarithm",
+                               "(u*x)**m*erfc(d*(a + b*log(c*x**k)))"},
+                      RuleCase{"fractional_power_of_a_logarithm", "power times a function of a logarithm",
+                               "1/(x**3*log(a*x**k)**(5/2))"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
