@@ -49,6 +49,43 @@ gen derivativeOf(const gen& h, const gen& x) {
   return giac::ratnormal(giac::derive(h, x, ctx()), ctx());
 }
 
+// The derivative of an inverse function whose root has a square factor in
+// x, with the factor out (squareFactorsOut): asin(d*x**2 - 1) has
+// 2*d*x/sqrt(2*d*x**2 - d**2*x**4), which is K*2*d/sqrt(2*d - d**2*x**2);
+// asin(1/(c*x)) has -1/(c*x**2*sqrt(1 - 1/(c**2*x**2))), which is
+// -K/(x*sqrt(c**2*x**2 - 1)). The engine's derivative writes abs(x)
+// instead. Nothing when the root has no such factor.
+std::optional<gen> derivativeWithSquaresOut(const gen& h, const gen& x, StandIns& s, const Deadline& d) {
+  gen z, radicand, sign(1);
+  bool twoRoots = false;  // acosh: sqrt(z - 1)*sqrt(z + 1)
+  auto ih = inverseHyperbolicInLog(h);
+  if (h.is_symb_of_sommet(giac::at_asin) || h.is_symb_of_sommet(giac::at_acos)) {
+    z = argOf(h);
+    radicand = gen(1) - z * z;
+    if (h.is_symb_of_sommet(giac::at_acos)) sign = gen(-1);
+  } else if (h.is_symb_of_sommet(giac::at_asinh) || (ih && ih->second)) {
+    z = ih ? ih->first : argOf(h);
+    radicand = z * z + gen(1);
+  } else if (h.is_symb_of_sommet(giac::at_acosh) || ih) {
+    z = ih ? ih->first : argOf(h);
+    radicand = z * z - gen(1);
+    twoRoots = true;
+  } else {
+    return std::nullopt;
+  }
+  if (!isRational(z, x)) return std::nullopt;
+  auto root = squareFactorsOut(radicand, x, s, d);
+  if (!root) return std::nullopt;
+  if (twoRoots) {
+    auto sq = [](const gen& a) { return giac::symbolic(giac::at_sqrt, a); };
+    s.meanings.back() = sq(z - gen(1)) * sq(z + gen(1)) / sq(radicand) * s.meanings.back();
+  }
+  return within(d, 100, [&] {
+    gen rational = giac::ratnormal(sign * giac::derive(z, x, ctx()) / root->outside, ctx());
+    return root->radicand == gen(1) ? rational : rational / giac::symbolic(giac::at_sqrt, root->radicand);
+  });
+}
+
 // By parts: f = B0 + B1*h + B2*h**2 + ..., and the integral of Bk*h**k is
 // Gk*h**k minus the integral of Gk*k*h**(k-1)*h', with Gk an antiderivative
 // of Bk. The logarithm or inverse function h stays as written.
@@ -59,36 +96,58 @@ std::optional<gen> byParts(const gen& f, const gen& x, const Deadline& d, int de
     if (d.over()) return std::nullopt;
     auto coefs = polynomialIn(f, h, d);
     if (!coefs || coefs->size() < 2) continue;
-    auto dh = within(d, 100, [&] { return derivativeOf(h, x); });
-    if (!dh) continue;
-    gen total(0);
-    bool ok = true;
-    for (std::size_t k = 0; k < coefs->size() && ok; ++k) {
-      const gen& B = (*coefs)[k];
-      if (giac::is_zero(B)) continue;
-      auto Gk = antiderivative(B, x, d, depth + 1);
-      if (!Gk) {
-        ok = false;
-        break;
+    // The engine's log(z + sqrt(z**2 - 1)) is acosh(z) only where Re(z) > 0:
+    // with the square factors out, the answer has acosh itself, whose
+    // derivative derivativeWithSquaresOut takes.
+    gen acosh = h;
+    if (auto ih = inverseHyperbolicInLog(h); ih && !ih->second)
+      acosh = giac::symbolic(giac::at_acosh, ih->first);
+    // With the square factors of the derivative's root out first; where
+    // that leaves an integral the engine does not do, as the engine writes it.
+    for (bool squaresOut : {true, false}) {
+      if (d.over()) return std::nullopt;
+      // The first way within a part of the budget, so that the second one
+      // still has its turn.
+      const Deadline part = squaresOut ? Deadline(d, d.leftMs() * 2 / 5) : d;
+      StandIns s;
+      auto dh = squaresOut ? derivativeWithSquaresOut(h, x, s, part)
+                           : within(part, 100, [&] { return derivativeOf(h, x); });
+      if (!dh) continue;
+      const gen hAnswer = squaresOut ? acosh : h;
+      gen total(0);
+      bool ok = true;
+      for (std::size_t k = 0; k < coefs->size() && ok; ++k) {
+        const gen& B = (*coefs)[k];
+        if (giac::is_zero(B)) continue;
+        auto Gk = antiderivative(B, x, part, depth + 1);
+        if (!Gk) {
+          ok = false;
+          break;
+        }
+        if (k == 0) {
+          total = total + *Gk;
+          continue;
+        }
+        gen hk1 = k == 1 ? gen(1) : giac::pow(hAnswer, gen(int(k - 1)), ctx());
+        // x*x**(n - 1)/x**n from the derivative of log(c*x**n) as 1.
+        auto rest = within(part, 100, [&] {
+          gen r = evaluated(*Gk * gen(int(k)) * hk1 * *dh);
+          return hasSymbolicPower(r, x) ? evaluated(mergedPowers(r, x)) : r;
+        });
+        if (!rest) {
+          ok = false;
+          break;
+        }
+        auto R = antiderivative(*rest, x, part, depth + 1);
+        if (!R) {
+          ok = false;
+          break;
+        }
+        total = total + *Gk * giac::pow(hAnswer, gen(int(k)), ctx()) - *R;
       }
-      if (k == 0) {
-        total = total + *Gk;
-        continue;
-      }
-      gen hk1 = k == 1 ? gen(1) : giac::pow(h, gen(int(k - 1)), ctx());
-      auto rest = within(d, 100, [&] { return evaluated(*Gk * gen(int(k)) * hk1 * *dh); });
-      if (!rest) {
-        ok = false;
-        break;
-      }
-      auto R = antiderivative(*rest, x, d, depth + 1);
-      if (!R) {
-        ok = false;
-        break;
-      }
-      total = total + *Gk * giac::pow(h, gen(int(k)), ctx()) - *R;
+      if (ok)
+        return s.symbols.empty() ? std::optional<gen>(total) : within(d, 100, [&] { return s.restore(total); });
     }
-    if (ok) return total;
   }
   return std::nullopt;
 }

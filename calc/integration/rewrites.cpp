@@ -392,7 +392,9 @@ const Rule kConstantFactorsExpanded{"constant factors out, expanded",
                                       if (!r) return std::nullopt;
                                       return within(d, 100, [&] { return s.restore(*r); });
                                     },
-                                    1};
+                                    1,
+                                    // Beside a logarithm, parts on the whole come next.
+                                    [](const Integrand& p) { return p.partsCandidates ? 300 : kBudgetMs; }};
 
 // Fractional powers of trigonometric and hyperbolic functions with
 // constant factors, sqrt(b*cos(x))*sqrt(cos(x)): the engine spends its

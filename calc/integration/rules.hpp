@@ -217,6 +217,14 @@ extern const Rule kLinearRatio;
 extern const Rule kLinearFactorsOfRoot, kSharedFactorsOfRoots, kEulerSubstitution, kPartialFractionsOverRoot;
 // locally_linear.cpp
 extern const Rule kLocallyLinear;
+// joined_roots.cpp
+extern const Rule kJoinedRoots, kRootsWithoutConstants;
+// hyperbolic_of_log.cpp
+extern const Rule kHyperbolicOfLogAsPowers;
+// exponential_algebraic.cpp
+extern const Rule kExponentialTimesAlgebraic;
+// power_of_log.cpp
+extern const Rule kPowerOfLog;
 // exponential_logarithmic.cpp
 extern const Rule kLinearFractionOfLog, kExponentialFactor, kExponentialSubstitution;
 // engine_forms.cpp
@@ -240,5 +248,12 @@ std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, c
 std::optional<gen> squareRoots(const gen& f, const gen& x, StandIns& s, const Deadline& d);
 std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, const Deadline& d);
 std::optional<gen> binomialRoots(const gen& f, const gen& x, StandIns& s, const Deadline& d);
+// sqrt(radicand) with its square factors in x out, as K*Q*sqrt(R) with a
+// stand-in K (square_factors.cpp); nothing when it has none.
+struct SquareFactors {
+  gen outside;   // K*Q
+  gen radicand;  // R, 1 when nothing is left under the root
+};
+std::optional<SquareFactors> squareFactorsOut(const gen& radicand, const gen& x, StandIns& s, const Deadline& d);
 
 }  // namespace morvanta::engine::integration

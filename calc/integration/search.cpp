@@ -30,6 +30,16 @@ const Rule* const kRules[] = {
     &kFrozenConstantsFirst,
     // atan(tan(a + b*x)) and the like, which the engine takes for a + b*x.
     &kLocallyLinear,
+    // Rewritings that make a logarithm or inverse function an easy case for
+    // the rules after them: sinh(a + b*log(W)) as powers of W; roots of two
+    // linear factors as the one root the derivative of asin(c*x) has;
+    // exp(atan(x))*R as exp(atan(x))*R*(1 + x**2)*P(x); roots without their
+    // constant factors; x**m*G(log(c*x**n)) with t = log(c*x**n).
+    &kHyperbolicOfLogAsPowers,
+    &kJoinedRoots,
+    &kExponentialTimesAlgebraic,
+    &kRootsWithoutConstants,
+    &kPowerOfLog,
     // Symbolic powers, (c + d*x)**n or (w*x)**m: the engine expands such
     // products into very long answers, or none in time.
     &kPowerSubstitutionForSymbolicPowers,

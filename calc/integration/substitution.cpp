@@ -299,8 +299,11 @@ const Rule kPowerSubstitutionForSymbolicPowers{
     [](const Integrand& p, const Deadline& d) { return byPowerSubstitution(p.f, p.x, d, p.depth); }, 1,
     [](const Integrand&) { return 300; }};
 
+// Beside a logarithm or inverse function the expanded terms each go by
+// parts, which can take the whole budget: parts on the whole come next.
 const Rule kLinearBase{"linear base", [](const Integrand& p) { return p.symbolicPower; },
-                       [](const Integrand& p, const Deadline& d) { return byLinearBase(p.f, p.x, d, p.depth); }, 1};
+                       [](const Integrand& p, const Deadline& d) { return byLinearBase(p.f, p.x, d, p.depth); }, 1,
+                       [](const Integrand& p) { return p.partsCandidates ? 300 : kBudgetMs; }};
 
 const Rule kSubstitution{"inverse substitution", [](const Integrand& p) { return p.partsCandidates; },
                          [](const Integrand& p, const Deadline& d) { return bySubstitution(p.f, p.x, d, p.depth); },

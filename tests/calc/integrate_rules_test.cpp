@@ -47,6 +47,15 @@ TEST_P(RuleFamily, FindsACheckedAntiderivative) {
 INSTANTIATE_TEST_SUITE_P(Parts, RuleFamily,
                          ::testing::Values(RuleCase{"arctangent_times_cubic", "parts", "(a + b*atan(c*x))*(d + u*x)**3"},
                                            RuleCase{"square_of_arcsine", "parts", "(a + b*asin(c*x))**2"},
+                                           // The root of the derivative has the square factor x**2:
+                                           // K*x, not the engine's abs(x).
+                                           RuleCase{"arcsine_of_a_square", "parts", "asin(d*x**2 - 1)"},
+                                           RuleCase{"arcsine_of_a_reciprocal", "parts",
+                                                    "(a + b*asin(1/(c*x)))/(d + u*x)**2"},
+                                           RuleCase{"inverse_cosh_of_a_reciprocal", "parts",
+                                                    "(a + b*acosh(1/(c*x)))*(d + u*x)**3"},
+                                           // The constant 1/a**2 out of the derivative's root.
+                                           RuleCase{"arccosine_over_a_power", "parts", "acos(x/a)/x**4"},
                                            RuleCase{"linear_over_one_plus_secant", "parts on a linear factor",
                                                     "x*u**(c + d*x)/(a + b*u**(c + d*x))**3"}),
                          caseName);
@@ -113,7 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
     ExponentialLogarithmic, RuleFamily,
     ::testing::Values(RuleCase{"logarithm_of_a_quotient_power", "logarithm of a linear fraction",
                                "(u + v*log(w*((a + b*x)/(c + d*x))**3))/(a*g + b*g*x)**3"},
-                      RuleCase{"constant_base_power", "frozen constants", "u**(c*(a + b*x))*x**2"}),
+                      RuleCase{"constant_base_power", "frozen constants", "u**(c*(a + b*x))*x**2"},
+                      // exp(g)*R/g'*P(x) with a polynomial P found from a linear system.
+                      RuleCase{"exponential_of_an_arccotangent_over_a_root", "exponential times an algebraic factor",
+                               "exp(acot(x))/(a*x**2 + a)**(3/2)"},
+                      RuleCase{"exponential_of_an_imaginary_arctangent", "exponential times an algebraic factor",
+                               "exp(-3*I*atan(a*x))/(a**2*c*x**2 + c)**(3/2)"},
+                      // t = log(c*x**k) with x**(m + 1)*(c*x**k)**(-(m + 1)/k) outside, right where
+                      // (x**k)**(1/k) is not x.
+                      RuleCase{"error_function_of_a_logarithm", "power times a function of a logarithm",
+                               "(u*x)**m*erfc(d*(a + b*log(c*x**k)))"},
+                      RuleCase{"fractional_power_of_a_logarithm", "power times a function of a logarithm",
+                               "1/(x**3*log(a*x**k)**(5/2))"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"root_of_a_quartic_with_a_square_factor", "constant factors out",
                                "x**3/sqrt(a*x**2 + b*x**3 + c*x**4)"},
                       RuleCase{"roots_of_cosine_with_a_constant", "constant factors of roots out",
-                               "sqrt(b*cos(c + d*x))*(u + v*cos(c + d*x))*sqrt(cos(c + d*x))"}),
+                               "sqrt(b*cos(c + d*x))*(u + v*cos(c + d*x))*sqrt(cos(c + d*x))"},
+                      // sqrt(d + c*d*x)/sqrt(u - c*u*x) as K*(1 + c*x)/sqrt(1 - c**2*x**2).
+                      RuleCase{"roots_of_two_linear_factors_beside_arcsine", "joined roots",
+                               "(a + b*asin(c*x))*(f - c*f*x)**(5/2)/sqrt(c*d*x + d)"},
+                      RuleCase{"hyperbolic_sine_of_a_logarithm", "hyperbolic of a logarithm as powers",
+                               "x**m*sinh(a + b*log(c*x**k))**3"},
+                      // sqrt(d - c**2*d*x**2) as K*sqrt(1 - c**2*x**2), the root of the derivative of asin.
+                      RuleCase{"root_with_a_constant_beside_arcsine", "roots without constant factors",
+                               "(a + b*asin(c*x))*(f + g*x)**3*sqrt(d - c**2*d*x**2)"}),
     caseName);
 
 // Functions the engine takes for a + b*x by its rules for real symbols.
