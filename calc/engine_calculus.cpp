@@ -82,18 +82,50 @@ gen polishedLambertW(const gen& w0, const gen& z) {
   return w;
 }
 
+bool isNumericValue(const gen& g) {
+  return g.type == giac::_REAL || g.type == giac::_DOUBLE_ || g.type == giac::_CPLX || g.type == giac::_INT_ ||
+         g.type == giac::_ZINT;
+}
+
+gen numericTree(const gen& g);
+
+// LambertW(z) or LambertW(z, n), z evaluated numerically and the branch n
+// kept exact. The engine's numerical evaluation turns an integer branch
+// into a float, takes its floor, and that floor of a multiprecision float
+// leaks a big integer on every call (about 60 bytes; the default solve form
+// evaluated 14,000 of them for each request): the engine's function is
+// called directly on the evaluated arguments instead. Where symbols remain
+// in z, the node stays as it is, with the numbers in z evaluated: Newton's
+// method on a symbolic value would only multiply its length.
+gen numericLambertW(const gen& args) {
+  const bool withBranch = args.type == giac::_VECT && args._VECTptr->size() == 2;
+  gen z = numericTree(withBranch ? args._VECTptr->front() : args);
+  gen n;
+  if (withBranch) {
+    n = args._VECTptr->back();
+    if (!n.is_integer()) n = numericTree(n);
+  }
+  gen callArgs = withBranch ? seq({z, n}) : z;
+  if (!isNumericValue(z)) return giac::symbolic(giac::at_LambertW, callArgs);
+  gen v = (*giac::at_LambertW)(callArgs, ctx());
+  if (giac::is_undef(v)) return v;
+  return polishedLambertW(v, z);
+}
+
 // Numerical value, arguments first: the engine evaluates some closed forms
-// (asin of a LambertW expression) only from numerical arguments.
+// (asin of a LambertW expression) only from numerical arguments. A node
+// whose arguments hold symbols is evaluated exactly, not numerically: its
+// numbers are floats already, and the engine's numerical evaluation would
+// go over the whole subtree once more for every node above it.
 gen numericTree(const gen& g) {
   if (g.type == giac::_SYMB) {
-    gen args = numericTree(g._SYMBptr->feuille);
     const auto& op = g._SYMBptr->sommet;
+    if (op == *giac::at_LambertW) return numericLambertW(g._SYMBptr->feuille);
+    gen args = numericTree(g._SYMBptr->feuille);
     if (detail::isSpecialFunction(op) && args.type != giac::_VECT)
       return detail::specialNumericValue(op, args);
-    gen v = giac::evalf(giac::symbolic(op, args), 1, ctx());
-    if (g._SYMBptr->sommet == *giac::at_LambertW && !giac::is_undef(v))
-      v = polishedLambertW(v, args.type == giac::_VECT ? args._VECTptr->front() : args);
-    return v;
+    if (!isNumber(wrap(args))) return giac::eval(giac::symbolic(op, args), 1, ctx());
+    return giac::evalf(giac::symbolic(op, args), 1, ctx());
   }
   if (g.type == giac::_VECT) {
     giac::vecteur v;
