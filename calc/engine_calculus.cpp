@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "calc/engine_giac.hpp"
 #include "calc/failure.hpp"
@@ -112,19 +113,42 @@ gen numericLambertW(const gen& args) {
   return polishedLambertW(v, z);
 }
 
+// g with each LambertW node replaced by a stand-in symbol, and the node's
+// numerical value (numericLambertW) for each stand-in.
+gen lambertWsSetAside(const gen& g, giac::vecteur& standIns, giac::vecteur& values) {
+  if (g.is_symb_of_sommet(giac::at_LambertW)) {
+    standIns.push_back(gen(giac::identificateur(" lambert_w" + std::to_string(standIns.size()))));
+    values.push_back(numericLambertW(g._SYMBptr->feuille));
+    return standIns.back();
+  }
+  if (g.type == giac::_SYMB)
+    return giac::symbolic(g._SYMBptr->sommet, lambertWsSetAside(g._SYMBptr->feuille, standIns, values));
+  if (g.type == giac::_VECT) {
+    giac::vecteur v;
+    for (const auto& x : *g._VECTptr) v.push_back(lambertWsSetAside(x, standIns, values));
+    return gen(v, g.subtype);
+  }
+  return g;
+}
+
 // Numerical value, arguments first: the engine evaluates some closed forms
-// (asin of a LambertW expression) only from numerical arguments. A node
-// whose arguments hold symbols is evaluated exactly, not numerically: its
-// numbers are floats already, and the engine's numerical evaluation would
-// go over the whole subtree once more for every node above it.
+// (asin of a LambertW expression) only from numerical arguments.
 gen numericTree(const gen& g) {
   if (g.type == giac::_SYMB) {
     const auto& op = g._SYMBptr->sommet;
     if (op == *giac::at_LambertW) return numericLambertW(g._SYMBptr->feuille);
+    // Where symbols remain, the LambertW nodes keep them and are set aside
+    // while the rest is evaluated: evaluating a node above one (asin, a
+    // product with a float) evaluates the LambertW once more, in the
+    // engine's own leaking way. They go back in unevaluated.
+    if (containsOp(g, *giac::at_LambertW) && !isNumber(wrap(g))) {
+      giac::vecteur standIns, values;
+      gen rest = numericTree(lambertWsSetAside(g, standIns, values));
+      return giac::subst(rest, gen(standIns), gen(values), true, ctx());
+    }
     gen args = numericTree(g._SYMBptr->feuille);
     if (detail::isSpecialFunction(op) && args.type != giac::_VECT)
       return detail::specialNumericValue(op, args);
-    if (!isNumber(wrap(args))) return giac::eval(giac::symbolic(op, args), 1, ctx());
     return giac::evalf(giac::symbolic(op, args), 1, ctx());
   }
   if (g.type == giac::_VECT) {
@@ -163,6 +187,16 @@ Expr numeric(const Expr& e) {
     }
     return cleanComplex(r);
   }));
+}
+
+std::vector<std::string> symbolNames(const Expr& e) {
+  std::set<std::string> names;
+  detail::anyPart(G(e), [&](const gen& g) {
+    if (g.type == giac::_IDNT)
+      if (auto name = detail::userName(g)) names.insert(*name);
+    return false;
+  });
+  return {names.begin(), names.end()};
 }
 
 // Whether g holds a root other than a square root: the engine's rational
