@@ -58,6 +58,9 @@ bool isSymbol(const Expr& e);
 bool equal(const Expr& a, const Expr& b);  // structural equality after evaluation
 // Whether the value is a number (no free symbols), finite or not.
 bool isNumber(const Expr& e);
+// The user's names of the symbols in the value, each once, in the order of
+// the characters of their names.
+std::vector<std::string> symbolNames(const Expr& e);
 // Whether e is the number zero, exact or floating-point, or a product with
 // such a factor (the engine keeps 0.0*u, and prints it as 0.0).
 bool isZeroNumber(const Expr& e);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "calc/engine_giac.hpp"
 #include "calc/failure.hpp"
@@ -82,18 +83,73 @@ gen polishedLambertW(const gen& w0, const gen& z) {
   return w;
 }
 
+bool isNumericValue(const gen& g) {
+  return g.type == giac::_REAL || g.type == giac::_DOUBLE_ || g.type == giac::_CPLX || g.type == giac::_INT_ ||
+         g.type == giac::_ZINT;
+}
+
+gen numericTree(const gen& g);
+
+// LambertW(z) or LambertW(z, n), z evaluated numerically and the branch n
+// kept exact. The engine's numerical evaluation turns an integer branch
+// into a float, takes its floor, and that floor of a multiprecision float
+// leaks a big integer on every call (about 60 bytes; the default solve form
+// evaluated 14,000 of them for each request): the engine's function is
+// called directly on the evaluated arguments instead. Where symbols remain
+// in z, the node stays as it is, with the numbers in z evaluated: Newton's
+// method on a symbolic value would only multiply its length.
+gen numericLambertW(const gen& args) {
+  const bool withBranch = args.type == giac::_VECT && args._VECTptr->size() == 2;
+  gen z = numericTree(withBranch ? args._VECTptr->front() : args);
+  gen n;
+  if (withBranch) {
+    n = args._VECTptr->back();
+    if (!n.is_integer()) n = numericTree(n);
+  }
+  gen callArgs = withBranch ? seq({z, n}) : z;
+  if (!isNumericValue(z)) return giac::symbolic(giac::at_LambertW, callArgs);
+  gen v = (*giac::at_LambertW)(callArgs, ctx());
+  if (giac::is_undef(v)) return v;
+  return polishedLambertW(v, z);
+}
+
+// g with each LambertW node replaced by a stand-in symbol, and the node's
+// numerical value (numericLambertW) for each stand-in.
+gen lambertWsSetAside(const gen& g, giac::vecteur& standIns, giac::vecteur& values) {
+  if (g.is_symb_of_sommet(giac::at_LambertW)) {
+    standIns.push_back(gen(giac::identificateur(" lambert_w" + std::to_string(standIns.size()))));
+    values.push_back(numericLambertW(g._SYMBptr->feuille));
+    return standIns.back();
+  }
+  if (g.type == giac::_SYMB)
+    return giac::symbolic(g._SYMBptr->sommet, lambertWsSetAside(g._SYMBptr->feuille, standIns, values));
+  if (g.type == giac::_VECT) {
+    giac::vecteur v;
+    for (const auto& x : *g._VECTptr) v.push_back(lambertWsSetAside(x, standIns, values));
+    return gen(v, g.subtype);
+  }
+  return g;
+}
+
 // Numerical value, arguments first: the engine evaluates some closed forms
 // (asin of a LambertW expression) only from numerical arguments.
 gen numericTree(const gen& g) {
   if (g.type == giac::_SYMB) {
-    gen args = numericTree(g._SYMBptr->feuille);
     const auto& op = g._SYMBptr->sommet;
+    if (op == *giac::at_LambertW) return numericLambertW(g._SYMBptr->feuille);
+    // Where symbols remain, the LambertW nodes keep them and are set aside
+    // while the rest is evaluated: evaluating a node above one (asin, a
+    // product with a float) evaluates the LambertW once more, in the
+    // engine's own leaking way. They go back in unevaluated.
+    if (containsOp(g, *giac::at_LambertW) && !isNumber(wrap(g))) {
+      giac::vecteur standIns, values;
+      gen rest = numericTree(lambertWsSetAside(g, standIns, values));
+      return giac::subst(rest, gen(standIns), gen(values), true, ctx());
+    }
+    gen args = numericTree(g._SYMBptr->feuille);
     if (detail::isSpecialFunction(op) && args.type != giac::_VECT)
       return detail::specialNumericValue(op, args);
-    gen v = giac::evalf(giac::symbolic(op, args), 1, ctx());
-    if (g._SYMBptr->sommet == *giac::at_LambertW && !giac::is_undef(v))
-      v = polishedLambertW(v, args.type == giac::_VECT ? args._VECTptr->front() : args);
-    return v;
+    return giac::evalf(giac::symbolic(op, args), 1, ctx());
   }
   if (g.type == giac::_VECT) {
     giac::vecteur v;
@@ -131,6 +187,16 @@ Expr numeric(const Expr& e) {
     }
     return cleanComplex(r);
   }));
+}
+
+std::vector<std::string> symbolNames(const Expr& e) {
+  std::set<std::string> names;
+  detail::anyPart(G(e), [&](const gen& g) {
+    if (g.type == giac::_IDNT)
+      if (auto name = detail::userName(g)) names.insert(*name);
+    return false;
+  });
+  return {names.begin(), names.end()};
 }
 
 // Whether g holds a root other than a square root: the engine's rational

@@ -853,6 +853,7 @@ InterruptScope::InterruptScope() {
     interruptRequested = false;
     stopEngineCalls(false);
     giac::ctrl_c = giac::interrupted = false;
+    restoreStartingState();
     // Some of the engine's methods choose random evaluation points: the
     // same calculation takes the same path from the same seeds.
     giac::rand_seed(kRandomSeed, ctx());

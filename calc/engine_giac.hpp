@@ -14,6 +14,7 @@
 #include <complex>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <new>
 #include <random>
 #include <optional>
@@ -31,24 +32,54 @@ giac::context* ctx();
 
 Expr wrap(const giac::gen& g);
 
+// The engine's settings in its context (complex mode, logarithms of
+// absolute values, atan(tan(x)) without floor, algebraic extensions kept,
+// and thirty more), by value. The engine's operations change some of them
+// for their own steps and do not always set them back: after integrating
+// x**3/(a + b*(c + d*x)**4) it stays in complex mode, and 1/x integrates to
+// log(x). The counters and the random state are kept too, but restore()
+// puts them back only where asked: within a calculation the engine goes on
+// counting.
+class EngineSettings {
+ public:
+  EngineSettings();
+  void restore(bool withCounters) const;
+
+ private:
+  struct Values;
+  std::shared_ptr<const Values> values_;
+};
+
 // The engine's table of names that have a value or an assumption (its
-// context's own), as it was when the snapshot was taken. The engine gives
-// its own temporary symbols values and assumptions while it works and
-// removes them at the end; an operation stopped part-way (interrupted, out
-// of its budget, failed) leaves them behind, keyed by names that are freed
-// with their symbols. The next lookup of any name then reads freed memory
-// (a crash, now and then), and an assumption left on a user's symbol changes
-// later answers. restore() puts the table back as it was, and with it the
-// engine's settings for logarithms of absolute values and complex mode.
+// context's own) and its settings, as they were when the snapshot was
+// taken. The engine gives its own temporary symbols values and assumptions
+// while it works and removes them at the end; an operation stopped part-way
+// (interrupted, out of its budget, failed) leaves them behind, keyed by
+// names that are freed with their symbols. The next lookup of any name then
+// reads freed memory (a crash, now and then), and an assumption left on a
+// user's symbol changes later answers. restore() puts the table and the
+// settings back as they were; the snapshot does so itself when it ends, so
+// that every engine operation taken inside one leaves both as it found them,
+// whether it succeeded or not.
 class NameTableSnapshot {
  public:
   NameTableSnapshot();
+  ~NameTableSnapshot();
+  NameTableSnapshot(const NameTableSnapshot&) = delete;
+  NameTableSnapshot& operator=(const NameTableSnapshot&) = delete;
   void restore() const;
 
  private:
   std::vector<std::pair<const char*, giac::gen>> entries_;
-  bool logarithmOfAbs_ = true, complexMode_ = false;
+  EngineSettings settings_;
 };
+
+// The engine as it was before the first calculation (its name table,
+// settings, counters, algebraic extensions): taken where the first
+// calculation starts and put back where every later one starts, so that no
+// calculation depends on the ones before it.
+void restoreStartingState();
+
 inline const giac::gen& G(const Expr& e) { return e.gen(); }
 
 // Marks an engine operation on the calling thread while it lives: when

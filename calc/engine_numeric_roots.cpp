@@ -275,7 +275,9 @@ void terms(const gen& g, std::vector<gen>& out, bool negated = false) {
 
 std::optional<cd> complexValue(const gen& g) {
   try {
-    auto v = constantValue(containsFloat(g) ? g : numericValue(g));
+    // The engine's own evaluation of a LambertW branch leaks memory
+    // (numericValue says how): such values go through numericValue as well.
+    auto v = constantValue(containsFloat(g) && !hasOp(g, *giac::at_LambertW) ? g : numericValue(g));
     if (v && std::isfinite(v->real()) && std::isfinite(v->imag())) return v;
   } catch (const std::exception&) {
     rethrowIfInterrupted();

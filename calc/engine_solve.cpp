@@ -185,10 +185,14 @@ Verdict check(const Gens& fs, const Gens& xs, const Gens& values) {
   int failures = 0;
   for (int point = 0; point < 3; ++point) {
     Gens f2 = fs, v2 = values;
+    // Substituted without evaluating: the values are computed numerically,
+    // node by node, afterwards. The engine's exact evaluation of asin or log
+    // of a LambertW branch asks for a sign, evaluates the branch index as a
+    // float for it and leaks memory at each such node.
     for (std::size_t i = 0; i < params.size(); ++i) {
       gen p = parameterValue(point, i);
-      for (auto& f : f2) f = subst(f, params[i], p);
-      for (auto& v : v2) v = subst(v, params[i], p);
+      for (auto& f : f2) f = giac::subst(f, params[i], p, true, ctx());
+      for (auto& v : v2) v = giac::subst(v, params[i], p, true, ctx());
     }
     Verdict v = verdictAt(f2, xs, v2);
     if (v == Verdict::Holds) return v;

@@ -78,13 +78,33 @@ EngineValue numericValue(const EngineValue& v) {
   return engine::numeric(toExpr(v));
 }
 
+// A numerical value that still holds symbols is written as it is while it
+// fits in about five lines of a console of 80 columns; a longer one (the
+// roots of a quartic with symbolic coefficients run to 650 characters) says
+// instead which symbols have no value.
+constexpr std::size_t kLongestSymbolicValue = 400;
+
+// The text of a solution value in the numeric phase.
+std::string numericText(const EngineValue& v) {
+  EngineValue n = numericValue(v);
+  std::string text = ValueText(n);
+  if (text.size() <= kLongestSymbolicValue || !n.isExpr() || engine::isNumber(n.expr())) return text;
+  std::string names;
+  for (const auto& name : engine::symbolNames(n.expr())) names += (names.empty() ? "" : ", ") + name;
+  return "数値にできません（値のない記号: " + names + "）";
+}
+
+// The text of a solution value: as it is in the symbolic phase, its
+// numerical value in the numeric phase.
+std::string solutionText(const EngineValue& v, bool numeric) { return numeric ? numericText(v) : ValueText(v); }
+
 void writeSolutions(Report& report, const EngineValue& G, const std::vector<EngineValue>& sols, bool numeric) {
   for (std::size_t n = 0; n < sols.size(); ++n) {
-    EngineValue s = numeric ? numericValue(sols[n]) : sols[n];
+    const std::string s = solutionText(sols[n], numeric);
     if (sols.size() == 1)
-      report.templ("{0} = {1}", {G, s});
+      report.line(fillTemplate("{0} = ", {G}) + s);
     else
-      report.templ("{0}{1} = {2}", {G, number(n + 1), s});
+      report.line(fillTemplate("{0}{1} = ", {G, number(n + 1)}) + s);
   }
 }
 
@@ -137,17 +157,17 @@ EngineValue systemValue(const engine::SystemSolution& s) {
 
 void writeSystem(Report& report, const std::vector<EngineValue>& G, const engine::SystemSolution& Sol,
                  bool numeric) {
-  auto value = [&](const Expr& v) { return numeric ? numericValue(v) : EngineValue(v); };
   if (Sol.isMapping) {
     for (const auto& u : G) {
       for (const auto& [k, v] : Sol.mapping)
-        if (u.isExpr() && engine::equal(k, u.expr())) report.templ("{0} = {1}", {u, value(v)});
+        if (u.isExpr() && engine::equal(k, u.expr()))
+          report.line(fillTemplate("{0} = ", {u}) + solutionText(v, numeric));
     }
     return;
   }
   for (std::size_t n = 0; n < Sol.tuples.size(); ++n)
     for (std::size_t i = 0; i < G.size() && i < Sol.tuples[n].size(); ++i)
-      report.templ("{0}{1} = {2}", {G[i], number(n + 1), value(Sol.tuples[n][i])});
+      report.line(fillTemplate("{0}{1} = ", {G[i], number(n + 1)}) + solutionText(Sol.tuples[n][i], numeric));
 }
 
 engine::SystemSolution solveRows(const std::vector<Expr>& eqs, const std::vector<EngineValue>& G,

@@ -429,6 +429,63 @@ TEST_F(Calculations, TheDefaultSystemIsSolvedInBothPhases) {
         << report.str();
 }
 
+// The numeric phase where symbols keep no value: a short value is written
+// with its numbers evaluated; a long one says which symbols are left.
+struct SymbolsLeftCase {
+  const char* name;
+  const char* left;
+  const char* substitution;
+  std::vector<std::string> numeric;  // the lines after the numeric heading
+};
+void PrintTo(const SymbolsLeftCase& c, std::ostream* os) { *os << c.name; }
+
+class SymbolsLeftInTheNumericPhase : public Calculations, public testing::WithParamInterface<SymbolsLeftCase> {};
+
+TEST_P(SymbolsLeftInTheNumericPhase, AreNamedWhereTheValueWouldBeLong) {
+  MainForm f = oneEquation(GetParam().left, "b", "x");
+  f.EditBox5 = GetParam().substitution;
+  ASSERT_TRUE(run(Calculation1, f)) << failures.str();
+  const auto l = lines();
+  const auto heading = std::find(l.begin(), l.end(), "＜方程式の数値解＞");
+  ASSERT_NE(heading, l.end()) << report.str();
+  EXPECT_EQ(std::vector<std::string>(heading + 1, l.end()), GetParam().numeric + kClosing);
+}
+
+const std::string kNoValue = "数値にできません（値のない記号: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SymbolsLeftInTheNumericPhase,
+    testing::Values(
+        SymbolsLeftCase{"short_quadratic_roots_are_written", "x**2+a*x", "",
+                        {"x1 = 0.5*(sqrt(a**2.0 + 4.0*b) - a)", "x2 = -0.5*(a + sqrt(a**2.0 + 4.0*b))"}},
+        SymbolsLeftCase{"one_symbol_left_short", "x**2+a*x", "b=2",
+                        {"b=2のとき", "x1 = 0.5*(sqrt(a**2.0 + 8.0) - a)", "x2 = -0.5*(a + sqrt(a**2.0 + 8.0))"}},
+        // The quartic's roots run to 650 characters each.
+        SymbolsLeftCase{"quartic_roots_name_both_symbols", "x**4+a*x", "",
+                        {"x1 = " + kNoValue + "a, b）", "x2 = " + kNoValue + "a, b）", "x3 = " + kNoValue + "a, b）",
+                         "x4 = " + kNoValue + "a, b）"}},
+        SymbolsLeftCase{"quartic_roots_name_the_symbol_left", "x**4+a*x", "a=1",
+                        {"a=1のとき", "x1 = " + kNoValue + "b）", "x2 = " + kNoValue + "b）", "x3 = " + kNoValue + "b）",
+                         "x4 = " + kNoValue + "b）"}}));
+
+// The default system without a substitution: its values keep their
+// symbols and LambertW branches, and stay as short as the exact ones (they
+// once ran to 58,000 characters each).
+TEST_F(Calculations, TheDefaultSystemWithoutASubstitutionKeepsItsValuesShort) {
+  MainForm f = MainForm::defaults();
+  f.EditBox5 = "";
+  ASSERT_TRUE(run(Calculation1, f)) << failures.str();
+  const auto l = lines();
+  const auto heading = std::find(l.begin(), l.end(), "＜連立2元方程式の数値解＞");
+  ASSERT_NE(heading, l.end()) << report.str();
+  ASSERT_EQ(l.end() - heading, 1 + 8 + 3) << report.str();
+  for (auto i = heading + 1; i != heading + 9; ++i) {
+    EXPECT_LT(i->size(), 200u) << *i;
+    EXPECT_NE(i->find("LambertW("), std::string::npos) << *i;
+    EXPECT_EQ(i->find("-1.0)"), std::string::npos) << *i;
+  }
+}
+
 // --- Where failing calculations stop ---------------------------------------------------------------
 
 struct StopCase {

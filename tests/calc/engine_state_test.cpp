@@ -12,6 +12,8 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "calc/engine_giac.hpp"
 
@@ -112,6 +114,66 @@ TEST(CalculationEnd, LeavesTheEngineSettingsAsTheyWere) {
   }
   EXPECT_EQ(giac::complex_mode(ctx()), complexMode);
   EXPECT_EQ(giac::do_lnabs(ctx()), logarithmOfAbs);
+}
+
+// Within a calculation too: the steps after the engine's own integration
+// run with the settings they had before it, whichever way it was called.
+TEST(EngineOperation, LeavesTheEngineSettingsAsItFoundThem) {
+  gen x{giac::identificateur("v_x")}, a{giac::identificateur("v_a")}, b{giac::identificateur("v_b")},
+      c{giac::identificateur("v_c")}, d{giac::identificateur("v_d")};
+  gen f = giac::rdiv(giac::pow(x, 3, ctx()), a + b * giac::pow(c + d * x, 4, ctx()), ctx());
+  InterruptScope scope;
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"guarded", [&] { guarded([&] { return giac::_integrate(seq({f, x}), ctx()); }); }},
+      {"withinBudget", [&] { withinBudget(5000, [&] { return giac::_integrate(seq({f, x}), ctx()); }); }},
+      {"untilBudget", [&] { untilBudget(5000, [&] { return giac::_integrate(seq({f, x}), ctx()); }); }},
+  };
+  for (const auto& [how, run] : ways) {
+    run();
+    EXPECT_FALSE(giac::complex_mode(ctx())) << how;
+    gen r = guarded([&] { return giac::_integrate(seq({giac::inv(x, ctx()), x}), ctx()); });
+    EXPECT_TRUE(hasOp(r, *giac::at_abs)) << how << ": " << r;
+  }
+}
+
+// Settings that an earlier calculation left changed, whatever changed them,
+// are as they were set up when the next one starts; so are the engine's
+// counters and its algebraic extensions.
+// The settings a test changes, by value.
+struct SomeSettings {
+  bool complexMode, logarithmOfAbs, atanTanNoFloor, complexVariables, keepExtensions;
+  int boundedFunctions, evalLevel;
+  auto tied() const {
+    return std::tie(complexMode, logarithmOfAbs, atanTanNoFloor, complexVariables, keepExtensions, boundedFunctions,
+                    evalLevel);
+  }
+};
+
+SomeSettings settingsNow() {
+  const giac::global& g = *ctx()->globalptr;
+  return {g._complex_mode_,      g._do_lnabs_,   g._atan_tan_no_floor_, g._complex_variables_,
+          g._keep_algext_, g._bounded_function_no_, g._eval_level};
+}
+
+TEST(CalculationStart, FindsTheEngineAsItWasSetUp) {
+  giac::context* c = ctx();
+  { InterruptScope first; }
+  const SomeSettings before = settingsNow();
+  {
+    InterruptScope scope;
+    giac::complex_mode(true, c);
+    giac::do_lnabs(false, c);
+    giac::atan_tan_no_floor(true, c);
+    giac::complex_variables(true, c);
+    c->globalptr->_bounded_function_no_ += 7;
+    c->globalptr->_keep_algext_ = !before.keepExtensions;
+    c->globalptr->_eval_level = 3;
+  }
+  // Left so by something outside every calculation.
+  giac::complex_mode(true, c);
+  giac::atan_tan_no_floor(true, c);
+  InterruptScope next;
+  EXPECT_TRUE(settingsNow().tied() == before.tied());
 }
 
 }  // namespace
