@@ -150,16 +150,26 @@ std::optional<gen> byEulerSubstitution(const Integrand& p, const Deadline& d) {
   return within(d, 100, [&] { return s.restore(giac::subst(*r, t, back, false, ctx())); });
 }
 
+// The half-integer powers of f in x, and their bases, each once, in the
+// order met.
+struct HalfPowers {
+  std::vector<gen> nodes, bases;
+};
+HalfPowers halfPowersOf(const gen& f, const gen& x) {
+  HalfPowers h;
+  collect(f, x, [](const gen& g) { return halfPower(g).has_value(); }, h.nodes);
+  for (const auto& n : h.nodes)
+    if (std::find(h.bases.begin(), h.bases.end(), halfPower(n)->base) == h.bases.end())
+      h.bases.push_back(halfPower(n)->base);
+  return h;
+}
+
 // A root of a product with a factor that is another root's base,
 // (a*x + b*x**3)**(9/2) beside sqrt(x): B**e is K*F**e*(B/F)**e with K
 // constant wherever it is defined, and the roots of F combine.
 std::optional<gen> bySharedFactorsOfRoots(const Integrand& p, const Deadline& d) {
   const gen& x = p.x;
-  std::vector<gen> nodes;
-  collect(p.f, x, [](const gen& g) { return halfPower(g).has_value(); }, nodes);
-  std::vector<gen> bases;
-  for (const auto& n : nodes)
-    if (std::find(bases.begin(), bases.end(), halfPower(n)->base) == bases.end()) bases.push_back(halfPower(n)->base);
+  const auto [nodes, bases] = halfPowersOf(p.f, x);
   if (bases.size() < 2) return std::nullopt;
   StandIns s;
   giac::vecteur from, to;
@@ -235,11 +245,7 @@ std::optional<gen> byPartialFractionsOverRoot(const Integrand& p, const Deadline
 // it is defined (its square is 1), and roots of linear expressions follow.
 std::optional<gen> byLinearFactorsOfRoot(const Integrand& p, const Deadline& d) {
   const gen& x = p.x;
-  std::vector<gen> nodes;
-  collect(p.f, x, [](const gen& g) { return halfPower(g).has_value(); }, nodes);
-  std::vector<gen> bases;
-  for (const auto& n : nodes)
-    if (std::find(bases.begin(), bases.end(), halfPower(n)->base) == bases.end()) bases.push_back(halfPower(n)->base);
+  const auto [nodes, bases] = halfPowersOf(p.f, x);
   auto sq = [](const gen& u) { return giac::symbolic(giac::at_sqrt, u); };
   StandIns s;
   giac::vecteur from, to;
