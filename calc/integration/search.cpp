@@ -154,6 +154,17 @@ RuleAnswer integralByRule(const Expr& f, const Expr& x) {
   using detail::wrap;
   if (!isSymbol(x)) throw EngineError("the variable of integration must be a symbol, not " + print(x));
   resetStandIns();
+  // acosh and asinh kept as they are while the search runs: the engine would
+  // otherwise write them as logarithms, log(z + sqrt(z**2 - 1)), which equal
+  // acosh(z) only where Re(z) > 0, and no answer in that form checks against
+  // the integrand as typed. Only here: elsewhere the engine takes the kept
+  // functions for real (im(acosh(-2)) gives 0), and every answer of the
+  // search is checked by our own values.
+  struct KeptInverseHyperbolics {
+    bool before = giac::keep_acosh_asinh(ctx());
+    KeptInverseHyperbolics() { giac::keep_acosh_asinh(true, ctx()); }
+    ~KeptInverseHyperbolics() { giac::keep_acosh_asinh(before, ctx()); }
+  } kept;
   Deadline d;
   gen integrand = G(f);
   gen exact = integrand;
