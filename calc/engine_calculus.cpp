@@ -6,7 +6,10 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <set>
+#include <stdexcept>
+#include <string>
 
 #include "calc/engine_giac.hpp"
 #include "calc/failure.hpp"
@@ -251,10 +254,34 @@ Expr simplify(const Expr& e) {
   return wrap(best);
 }
 
+// The work the engine may do for one sum in closed form. Some sums send it
+// into factorisations over ever larger extensions (1/(k**20 + 1) over 1,oo
+// ran for minutes towards 2 GB): past the budget the sum stays unevaluated.
+constexpr int kSumBudgetMs = 3000;
+
 Expr sum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper) {
   if (!isSymbol(k)) throw EngineError("the summation index must be a symbol, not " + print(k));
-  Expr r = wrap(guarded([&] { return giac::_sum(seq({G(term), G(k), G(lower), G(upper)}), ctx()); }));
-  return simplify(r);
+  const gen question = seq({G(term), G(k), G(lower), G(upper)});
+  // The engine's failures are kept apart from the end of the budget: they
+  // are reported as before.
+  std::optional<std::string> failure;
+  auto r = detail::withinBudget(kSumBudgetMs, [&]() -> gen {
+    try {
+      gen v = giac::_sum(question, ctx());
+      if (v.type == giac::_STRNG) {
+        failure = *v._STRNGptr;
+        return giac::undef;
+      }
+      return v;
+    } catch (const std::exception& e) {
+      failure = e.what();
+      return giac::undef;
+    }
+  });
+  if (!r) return wrap(giac::symbolic(giac::at_sum, question));
+  if (failure) detail::rethrowAsFailure(std::runtime_error(*failure));
+  detail::checkResult(*r);
+  return simplify(wrap(*r));
 }
 
 namespace {

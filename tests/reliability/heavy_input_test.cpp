@@ -67,6 +67,11 @@ std::vector<HeavyCase> heavyCases() {
        solveEcho,
        "Failure (LimitError): the equation multiplied out would have about 1e+06 terms, more than the 4000 that a "
        "solution is attempted for\n"},
+      // The engine's sum factors k**20 + 1 over ever larger extensions (it
+      // ran for minutes towards 2 GB): past its budget the sum stays unevaluated.
+      {"sum_beyond_its_budget", "series", {{"EditBox1", "1/(k**20+1)"}, {"EditBox5", "1,oo"}},
+       kSeriesBanner + "\nA = 1/(k**20 + 1)\nΣ(k=(1, oo))A(k)\n= sum(1/(k**20 + 1), k, 1, oo)\n\nCalculation Completed\n\n",
+       ""},
       {"power_of_a_sum_in_an_equation", "solve",
        {{"EditBox11", "(x+a+b+c+d)**100"}, {"EditBox12", "1"}, {"EditBox21", ""}, {"EditBox4", "x"}, {"EditBox5", ""}},
        kSolveBanner + "\n＜入力式＞\n(x + a + b + c + d)**100 = 1\n\n",
