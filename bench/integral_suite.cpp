@@ -397,7 +397,8 @@ int main(int argc, char** argv) {
         ++differing;
         streams.failures << p.id << ": round " << round + 1 << " gave " << outcomeName(r.outcome) << " "
                          << r.printed.substr(0, 200) << ", round 1 " << outcomeName(first->second.first)
-                         << " " << first->second.second.substr(0, 200) << "\n";
+                         << " " << first->second.second.substr(0, 200) << "\n"
+                         << std::flush;
       }
       if (!byChapter.count(p.chapter)) chapters.push_back(p.chapter);
       auto& c = byChapter[p.chapter];
