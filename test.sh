@@ -57,8 +57,10 @@ sanitizer_tests() {
   # that test runs in the other builds only. So does the test of answers
   # beside busy threads: under the sanitizers' slowdown its searches reach
   # the wall-clock guard, which only a machine far too busy reaches otherwise.
+  # So do the tests of memory left behind: the address sanitizer keeps freed
+  # blocks in quarantine and answers for the allocator's figures itself.
   ctest --test-dir "$dir" --output-on-failure -j2 \
-    -E '^(Integrals/Antiderivative|[A-Za-z]+/RuleFamily|Definite/IntegralFromAnAntiderivative)\.|^CalculationEnd\.LeavesTheEngineSettingsAsTheyWere$|^IntegralDeterminism\.' ||
+    -E '^(Integrals/Antiderivative|[A-Za-z]+/RuleFamily|Definite/IntegralFromAnAntiderivative)\.|^CalculationEnd\.LeavesTheEngineSettingsAsTheyWere$|^IntegralDeterminism\.|^reliability\.(MemoryGrowth|Values/LambertWNumeric)\.' ||
     ctest --test-dir "$dir" --output-on-failure --rerun-failed
   local status=0
   "$dir/bin/calc_tests" --gtest_filter="$searches" --gtest_brief=1 || status=$?
