@@ -51,16 +51,17 @@ sanitizer_tests() {
   # they run for memory errors only (a finding aborts the process; a missed antiderivative only
   # fails its row, exit status 1).
   local searches='Integrals/Antiderivative.*:*/RuleFamily.*:Definite/IntegralFromAnAntiderivative.*'
-  # The engine's own integration of x**3/(a + b*(c + d*x)**4), which the test
-  # of the settings a calculation leaves behind needs, reads memory it never
-  # wrote (a finding inside the engine's library, uninterrupted and at once):
-  # that test runs in the other builds only. So does the test of answers
+  # The engine's own integration of x**3/(a + b*(c + d*x)**4), which the two
+  # tests of the settings an operation or a calculation leaves behind need,
+  # trips the alignment check inside the engine's values (a finding inside
+  # the engine's library, uninterrupted and at once): those tests run in the
+  # other builds only. So does the test of answers
   # beside busy threads: under the sanitizers' slowdown its searches reach
   # the wall-clock guard, which only a machine far too busy reaches otherwise.
   # So do the tests of memory left behind: the address sanitizer keeps freed
   # blocks in quarantine and answers for the allocator's figures itself.
   ctest --test-dir "$dir" --output-on-failure -j2 \
-    -E '^(Integrals/Antiderivative|[A-Za-z]+/RuleFamily|Definite/IntegralFromAnAntiderivative)\.|^CalculationEnd\.LeavesTheEngineSettingsAsTheyWere$|^IntegralDeterminism\.|^reliability\.(MemoryGrowth|Values/LambertWNumeric)\.' ||
+    -E '^(Integrals/Antiderivative|[A-Za-z]+/RuleFamily|Definite/IntegralFromAnAntiderivative)\.|^CalculationEnd\.LeavesTheEngineSettingsAsTheyWere$|^EngineOperation\.LeavesTheEngineSettingsAsItFoundThem$|^IntegralDeterminism\.|^reliability\.(MemoryGrowth|Values/LambertWNumeric)\.' ||
     ctest --test-dir "$dir" --output-on-failure --rerun-failed
   local status=0
   "$dir/bin/calc_tests" --gtest_filter="$searches" --gtest_brief=1 || status=$?

@@ -8,6 +8,8 @@
 // with the engine asked only for the derivative of each function of a plain
 // symbol, and nothing is rewritten that does not agree with the typed form.
 
+#include <algorithm>
+
 #include "calc/engine_giac.hpp"
 #include "calc/failure.hpp"
 
@@ -97,12 +99,25 @@ gen chainRule(const gen& g, const gen& x) {
     return flatNode(&giac::at_plus, std::move(terms));
   }
   if (op == *giac::at_prod) {
+    // Equal factors are taken together as one power, u*u*...*u as u**k
+    // with the derivative k*u**(k - 1)*u': x*x*...*x of 5,000 factors would
+    // otherwise give 5,000 terms of 5,000 factors each.
+    std::vector<std::pair<gen, int>> powers;
+    for (const auto& u : a) {
+      auto same = std::find_if(powers.begin(), powers.end(), [&](const auto& p) { return p.first == u; });
+      if (same != powers.end())
+        ++same->second;
+      else
+        powers.emplace_back(u, 1);
+    }
     std::vector<gen> terms;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (!dependsOn(a[i], x)) continue;
-      std::vector<gen> factors{chainRule(a[i], x)};
-      for (std::size_t j = 0; j < a.size(); ++j)
-        if (j != i) factors.push_back(a[j]);
+    for (std::size_t i = 0; i < powers.size(); ++i) {
+      const auto& [u, k] = powers[i];
+      if (!dependsOn(u, x)) continue;
+      std::vector<gen> factors{chainRule(u, x)};
+      if (k > 1) factors.insert(factors.begin(), product(gen(k), powerOf(u, gen(k - 1))));
+      for (std::size_t j = 0; j < powers.size(); ++j)
+        if (j != i) factors.push_back(powerOf(powers[j].first, gen(powers[j].second)));
       terms.push_back(flatNode(&giac::at_prod, std::move(factors)));
     }
     return flatNode(&giac::at_plus, std::move(terms));
@@ -140,6 +155,12 @@ gen enginesDerivative(const gen& f, const gen& x) {
 // size, n². Such an answer is not shortened by the normal forms either.
 constexpr std::size_t kLargeAnswerNodes = 20000;
 
+// Past this many nodes of the expression the engine's own derivative is not
+// taken: it multiplies the factors of a long product out one by one (x*x*...*x
+// of 1,000 factors took 28 s), where the chain rule's answer, with equal
+// factors taken together, is short.
+constexpr std::size_t kLargeInputNodes = 300;
+
 // The number of nodes of g, counted up to `limit`.
 std::size_t nodesUpTo(const gen& g, std::size_t limit) {
   std::size_t n = 0;
@@ -164,9 +185,10 @@ Expr derivative(const Expr& f, const Expr& x) {
   const gen& xg = G(x);
   gen own = guarded([&] { return chainRule(fg, xg); });
   if (nodesUpTo(own, kLargeAnswerNodes) >= kLargeAnswerNodes) return wrap(own);
-  gen raw = guarded([&] { return enginesDerivative(fg, xg); });
+  const bool largeInput = nodesUpTo(fg, kLargeInputNodes) >= kLargeInputNodes;
+  gen raw = largeInput ? own : guarded([&] { return enginesDerivative(fg, xg); });
   std::vector<gen> forms;
-  if (!detail::bringsInRealOnlyForms(raw, fg)) forms.push_back(raw);
+  if (!largeInput && !detail::bringsInRealOnlyForms(raw, fg)) forms.push_back(raw);
   gen ownEvaluated = guarded([&] { return giac::eval(own, 1, ctx()); });
   forms.push_back(detail::rewritesFaithfully(ownEvaluated, own) ? ownEvaluated : own);
   for (const auto& c : forms) {

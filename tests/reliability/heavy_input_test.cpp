@@ -53,11 +53,21 @@ std::string nestedSquaringsEcho(int n) {
   return e;
 }
 
+std::string joinedFactors(const std::string& factor, int n) {
+  std::string e = factor;
+  for (int i = 1; i < n; ++i) e += "*" + factor;
+  return e;
+}
+
 std::vector<HeavyCase> heavyCases() {
   const std::string solveEcho = kSolveBanner + "\n＜入力式＞\n" + nestedSquaringsEcho(20) + " = 0\n\n";
   return {
       {"derivative_of_a_power_of_five_terms", "diff", {{"EditBox1", "(x+a+b+c+d)**100"}},
        kDiffBanner + "\nf(x) = (x + a + b + c + d)**100\nf'(x) = 100*(x + a + b + c + d)**99\n\nCalculation Completed\n\n",
+       ""},
+      // Equal factors are one power: 5,000 terms of 5,000 factors each before.
+      {"derivative_of_a_product_of_equal_factors", "diff", {{"EditBox1", joinedFactors("x", 5000)}},
+       kDiffBanner + "\nf(x) = " + joinedFactors("x", 5000) + "\nf'(x) = 5000*x**4999\n\nCalculation Completed\n\n",
        ""},
       {"derivative_of_a_power_of_four_terms", "diff", {{"EditBox1", "(x+a+b+c)**200"}},
        kDiffBanner + "\nf(x) = (x + a + b + c)**200\nf'(x) = 200*(x + a + b + c)**199\n\nCalculation Completed\n\n",
