@@ -164,6 +164,30 @@ HalfPowers halfPowersOf(const gen& f, const gen& x) {
   return h;
 }
 
+// Each half-integer power of B among `nodes`, as that power of `root`, a
+// form of sqrt(B).
+void replaceRoots(const std::vector<gen>& nodes, const gen& B, const gen& root, giac::vecteur& from,
+                  giac::vecteur& to) {
+  for (const auto& n : nodes) {
+    auto h = halfPower(n);
+    if (h->base != B) continue;
+    from.push_back(n);
+    to.push_back(giac::pow(root, gen(h->twice), ctx()));
+  }
+}
+
+// The integrand with the roots replaced, integrated, and the stand-ins put
+// back in the answer.
+std::optional<gen> withRootsReplaced(const Integrand& p, const Deadline& d, StandIns& s, const giac::vecteur& from,
+                                     const giac::vecteur& to) {
+  if (from.empty()) return std::nullopt;
+  auto g = within(d, 100, [&] { return evaluated(giac::subst(p.f, from, to, false, ctx())); });
+  if (!g) return std::nullopt;
+  auto r = antiderivative(*g, p.x, d, p.depth + 1);
+  if (!r) return std::nullopt;
+  return within(d, 100, [&] { return s.restore(*r); });
+}
+
 // A root of a product with a factor that is another root's base,
 // (a*x + b*x**3)**(9/2) beside sqrt(x): B**e is K*F**e*(B/F)**e with K
 // constant wherever it is defined, and the roots of F combine.
@@ -191,21 +215,11 @@ std::optional<gen> bySharedFactorsOfRoots(const Integrand& p, const Deadline& d)
       s.symbols.push_back(K);
       auto sq = [](const gen& u) { return giac::symbolic(giac::at_sqrt, u); };
       s.meanings.push_back(sq(B) / (sq(*shared) * sq(*rest)));
-      for (const auto& n : nodes) {
-        auto h = halfPower(n);
-        if (h->base != B) continue;
-        from.push_back(n);
-        to.push_back(giac::pow(K * sq(*shared) * sq(*rest), gen(h->twice), ctx()));
-      }
+      replaceRoots(nodes, B, K * sq(*shared) * sq(*rest), from, to);
       break;
     }
   }
-  if (from.empty()) return std::nullopt;
-  auto g = within(d, 100, [&] { return evaluated(giac::subst(p.f, from, to, false, ctx())); });
-  if (!g) return std::nullopt;
-  auto r = antiderivative(*g, x, d, p.depth + 1);
-  if (!r) return std::nullopt;
-  return within(d, 100, [&] { return s.restore(*r); });
+  return withRootsReplaced(p, d, s, from, to);
 }
 
 // R(x)*y**m with m odd is P(x)/y with P = R*Q**((m + 1)/2): P in partial
@@ -285,19 +299,9 @@ std::optional<gen> byLinearFactorsOfRoot(const Integrand& p, const Deadline& d) 
     gen K = standIn();
     s.symbols.push_back(K);
     s.meanings.push_back(sq(B) / (sq(L1) * sq(L2)));
-    for (const auto& n : nodes) {
-      auto h = halfPower(n);
-      if (h->base != B) continue;
-      from.push_back(n);
-      to.push_back(giac::pow(K * sq(L1) * sq(L2), gen(h->twice), ctx()));
-    }
+    replaceRoots(nodes, B, K * sq(L1) * sq(L2), from, to);
   }
-  if (from.empty()) return std::nullopt;
-  auto g = within(d, 100, [&] { return evaluated(giac::subst(p.f, from, to, false, ctx())); });
-  if (!g) return std::nullopt;
-  auto r = antiderivative(*g, x, d, p.depth + 1);
-  if (!r) return std::nullopt;
-  return within(d, 100, [&] { return s.restore(*r); });
+  return withRootsReplaced(p, d, s, from, to);
 }
 
 }  // namespace
