@@ -102,7 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"(-8.0)**1.5", Kind::Expression, "-22.6274169979695*I"},
         ReadCase{"(-1.0)**0.25", Kind::Expression, "0.707106781186548 + 0.707106781186548*I"},
         ReadCase{"(-8.0)**(1/3)", Kind::Expression, "1.0 + 1.73205080756888*I"},
-        ReadCase{"sqrt(4)", Kind::Expression, "2"}));
+        ReadCase{"sqrt(4)", Kind::Expression, "2"},
+        // A sign keeps the roots as typed: not the engine's real-only
+        // -sqrt(2)*Abs(cos(x/2)), which differs for complex x.
+        ReadCase{"-sqrt(1 + cos(x))", Kind::Expression, "-sqrt(cos(x) + 1)"},
+        ReadCase{"-(a*sqrt(b*sin(x) + b))", Kind::Expression, "-a*sqrt(b*sin(x) + b)"}));
 
 // The power binds more tightly than a sign on its left and groups to the right.
 TEST(ReadingStructure, PowerAndSignsGroupAsInMathematics) {
