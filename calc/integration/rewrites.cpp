@@ -51,8 +51,11 @@ gen frozenConstants(const gen& f, const gen& x, StandIns& s) {
 // A power P**r with P = c*Q1**k1*Q2**k2... is K*Q1**(k1*r)*Q2**(k2*r) with
 // K = P**r/(Q1**(k1*r)*...) constant wherever it is defined (its logarithmic
 // derivative is zero). Taking K out as a symbol turns sqrt((a + b*x)**2)
-// into K*(a + b*x) and (w*x)**m into K*x**m, right on every interval.
-std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, const Deadline& d) {
+// into K*(a + b*x) and (w*x)**m into K*x**m, right on every interval. With
+// `everyFactor`, every root of a product or quotient is split, sqrt(1/x) as
+// K*x**(-1/2) too, so that the roots of one factor combine.
+std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, const Deadline& d,
+                                      bool everyFactor) {
   gen g;
   try {
     g = rewrite(f, [&](const gen& g) -> std::optional<gen> {
@@ -62,9 +65,14 @@ std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, c
       if (!dependsOn(P, x) || dependsOn(r, x) || r.type == giac::_INT_) return std::nullopt;
       auto F = within(d, 100, [&] { return giac::factor(P, false, ctx()); });
       if (!F) return std::nullopt;
-      const std::vector<gen> factors = factorsOf(*F);
+      std::vector<gen> factors = factorsOf(*F);
       gen rest(1);
       bool worth = false;
+      // -(t - 1)*(t + 1): the sign is a constant factor too.
+      if (everyFactor && F->is_symb_of_sommet(giac::at_neg)) {
+        factors = factorsOf(argOf(*F));
+        worth = true;
+      }
       for (const auto& q : factors) {
         if (!dependsOn(q, x)) {
           worth = true;
@@ -81,13 +89,16 @@ std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, c
           base = baseOf(base);
         }
         gen e = giac::ratnormal(k * r, ctx());
-        if (e.type == giac::_INT_) worth = true;
+        if (e.type == giac::_INT_ || (everyFactor && (factors.size() > 1 || k != gen(1)))) worth = true;
         rest = rest * giac::symbolic(giac::at_pow, seq({base, e}));
       }
       if (!worth) return std::nullopt;
+      gen meaning = g / rest;
+      for (std::size_t i = 0; i < s.meanings.size(); ++i)
+        if (s.meanings[i] == meaning) return s.symbols[i] * rest;
       gen t = standIn();
       s.symbols.push_back(t);
-      s.meanings.push_back(g / rest);
+      s.meanings.push_back(meaning);
       return t * rest;
     });
   } catch (const Failure&) {

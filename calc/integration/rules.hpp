@@ -134,6 +134,10 @@ gen mergedPowers(const gen& g, const gen& t);
 bool hasSymbolicPower(const gen& f, const gen& x);
 // Whether some power has a base with symbols but without x, and x in the exponent.
 bool hasConstantBasePower(const gen& f, const gen& x);
+// The argument shared by every trigonometric (or hyperbolic) function in f
+// that depends on x, if there is one and it is linear in x
+// (trigonometric.cpp).
+std::optional<gen> commonLinearArgument(const gen& f, const gen& x, bool hyperbolic, const Deadline& d);
 // Functions whose derivative is simpler than they are: integrated by parts.
 bool isPartsCandidate(const gen& g);
 // What can serve as a new variable t = h(x).
@@ -211,6 +215,8 @@ extern const Rule kPowerSubstitutionForSymbolicPowers, kLinearBase, kSubstitutio
     kPowerSubstitution, kDerivativeDivides;
 // trigonometric.cpp
 extern const Rule kReductionFormula, kTangent, kTangentAsVariable, kMultipleAngles, kTrigonometricSymmetry, kHyperbolicSymmetry;
+// sine_as_variable.cpp
+extern const Rule kSineOrCosineAsVariable;
 // radicals.cpp
 extern const Rule kLinearRatio;
 // quadratic_roots.cpp
@@ -244,7 +250,8 @@ struct StandIns {
   gen restore(const gen& g) const;
 };
 gen frozenConstants(const gen& f, const gen& x, StandIns& s);
-std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, const Deadline& d);
+std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, const Deadline& d,
+                                      bool everyFactor = false);
 std::optional<gen> squareRoots(const gen& f, const gen& x, StandIns& s, const Deadline& d);
 std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, const Deadline& d);
 std::optional<gen> binomialRoots(const gen& f, const gen& x, StandIns& s, const Deadline& d);

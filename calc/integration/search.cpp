@@ -48,6 +48,7 @@ const Rule* const kRules[] = {
     &kExpandedForSymbolicPowers,
     // Fractional powers of trigonometric and hyperbolic functions.
     &kReductionFormula,
+    &kSineOrCosineAsVariable,
     &kConstantFactorsForRoots,
     &kSquareRoots,
     &kTangent,

@@ -10,7 +10,6 @@
 #include "calc/integration/rules.hpp"
 
 namespace morvanta::engine::integration {
-namespace {
 
 // The argument shared by every trigonometric (or hyperbolic) function in f
 // that depends on x, if there is one and it is linear in x.
@@ -34,6 +33,8 @@ std::optional<gen> commonLinearArgument(const gen& f, const gen& x, bool hyperbo
   if (!k || dependsOn(*k, x) || giac::is_zero(*k)) return std::nullopt;
   return L;
 }
+
+namespace {
 
 // A rational function of sin and cos (or sinh and cosh) of one linear
 // argument L, integrated with the substitution its symmetry calls for:

@@ -89,6 +89,16 @@ INSTANTIATE_TEST_SUITE_P(
                                "sin(a + b*x)**2/(d*tan(a + b*x))**(3/2)"},
                       RuleCase{"root_of_a_constant_times_a_cubed_tangent", "tangent as the variable",
                                "(b*tan(c + d*x)**3)**(5/2)"},
+                      // t = sin(x): cos(x) is kappa*sqrt(1 - t**2) with kappa**2 = 1, and
+                      // the roots of the linear factors of t combine.
+                      RuleCase{"roots_of_sine_and_one_minus_sine", "sine or cosine as the variable",
+                               "sqrt(b*sin(x))*sqrt(a - a*sin(x))/sin(x)"},
+                      RuleCase{"root_of_one_plus_cosine_beside_a_root_of_secant", "sine or cosine as the variable",
+                               "(u + v*cos(c + d*x))*(a*cos(c + d*x) + a)**(3/2)*sec(c + d*x)**(7/2)"},
+                      RuleCase{"roots_of_a_sum_with_secant_over_a_root_of_secant", "sine or cosine as the variable",
+                               "(u + v*sec(x))/((a*sec(x) + a)**(3/2)*sec(x)**(1/2))"},
+                      RuleCase{"root_of_cosh_minus_one_over_cosh", "sine or cosine as the variable",
+                               "sqrt(a*cosh(x) - a)/cosh(x)"},
                       RuleCase{"multiple_angles_of_one_argument", "multiple angles",
                                "(c + d*x)**3*sin(3*a + 3*b*x)*csc(a + b*x)"},
                       RuleCase{"polynomial_over_a_tangent_with_complex_coefficients", "trigonometric as exponentials",
