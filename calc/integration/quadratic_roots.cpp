@@ -75,14 +75,14 @@ std::pair<gen, bool> squareRoot(const gen& k, StandIns& s, const Deadline& d) {
 }
 
 // The integrand as a rational function of x and y = sqrt(Q), Q a quadratic
-// in x, with y a stand-in.
+// in x (with `linear`, Q may be linear too: c = 0), with y a stand-in.
 struct QuadraticRoot {
   gen B;        // Q as the integrand writes it
   gen c, b, a;  // Q = c*x**2 + b*x + a
   gen y, g;     // the integrand in x and y
 };
 
-std::optional<QuadraticRoot> quadraticRoot(const gen& f, const gen& x, const Deadline& d) {
+std::optional<QuadraticRoot> quadraticRoot(const gen& f, const gen& x, const Deadline& d, bool linear = false) {
   std::vector<gen> nodes;
   collect(f, x, [](const gen& g) { return halfPower(g).has_value(); }, nodes);
   if (nodes.empty()) return std::nullopt;
@@ -100,11 +100,13 @@ std::optional<QuadraticRoot> quadraticRoot(const gen& f, const gen& x, const Dea
     for (const auto& ci : *c._VECTptr) v.push_back(ci / den);
     return gen(v);
   });
-  if (!coefs || coefs->type != giac::_VECT || coefs->_VECTptr->size() != 3 || dependsOn(*coefs, x))
-    return std::nullopt;
-  q.c = (*coefs->_VECTptr)[0];
-  q.b = (*coefs->_VECTptr)[1];
-  q.a = (*coefs->_VECTptr)[2];
+  if (!coefs || coefs->type != giac::_VECT || dependsOn(*coefs, x)) return std::nullopt;
+  giac::vecteur c = *coefs->_VECTptr;  // highest degree first
+  if (linear && c.size() == 2) c.insert(c.begin(), gen(0));
+  if (c.size() != 3) return std::nullopt;
+  q.c = c[0];
+  q.b = c[1];
+  q.a = c[2];
   q.y = standIn();
   q.g = rewrite(f, [&](const gen& n) -> std::optional<gen> {
     auto h = halfPower(n);
@@ -222,13 +224,14 @@ std::optional<gen> bySharedFactorsOfRoots(const Integrand& p, const Deadline& d)
   return withRootsReplaced(p, d, s, from, to);
 }
 
-// R(x)*y**m with m odd is P(x)/y with P = R*Q**((m + 1)/2): P in partial
+// R(x)*y**m with m odd is P(x)/y with P = R*Q**((m + 1)/2), Q quadratic or
+// linear: P in partial
 // fractions over the roots of its quadratic factors, each term over y
 // integrated alone. A term A/((x - r)**k*y) or x**k/y is simple where the
 // whole is not.
 std::optional<gen> byPartialFractionsOverRoot(const Integrand& p, const Deadline& d) {
   const gen& x = p.x;
-  auto q = quadraticRoot(p.f, x, d);
+  auto q = quadraticRoot(p.f, x, d, true);
   if (!q) return std::nullopt;
   auto P = within(d, 200, [&] {
     gen m = giac::ratnormal(q->y * giac::derive(q->g, q->y, ctx()) / q->g, ctx());
@@ -241,6 +244,10 @@ std::optional<gen> byPartialFractionsOverRoot(const Integrand& p, const Deadline
   StandIns s;
   gen split = *P;
   if (auto g = splitQuadratics(*P, x, s, d)) split = *g;
+  // Under the root of a linear Q, partial fractions only where a quadratic
+  // factor splits, 1 + x**2 beside (c + d*x)**(3/2) from the tangent: the
+  // rest the engine and the linear radicals do whole.
+  if (giac::is_zero(q->c) && split == *P) return std::nullopt;
   auto terms = within(d, 200, [&] { return giac::_partfrac(seq({split, x}), ctx()); });
   if (!terms || !terms->is_symb_of_sommet(giac::at_plus)) return std::nullopt;
   gen root = giac::symbolic(giac::at_sqrt, q->B);

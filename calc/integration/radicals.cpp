@@ -74,26 +74,62 @@ std::optional<gen> byLinearRatio(const gen& f, const gen& x, const Deadline& d, 
   if (!(linear1 || linear2) || (!linear1 && dependsOn(L1, x)) || (!linear2 && dependsOn(L2, x)))
     return std::nullopt;
   gen t = standIn();
-  auto g = within(d, 200, [&] {
-    gen a1 = giac::derive(L1, x, ctx()), b1 = giac::subst(L1, x, gen(0), false, ctx());
-    gen a2 = giac::derive(L2, x, ctx()), b2 = giac::subst(L2, x, gen(0), false, ctx());
-    gen tq = giac::pow(t, gen(int(q)), ctx());
-    gen X = giac::ratnormal((b1 - b2 * tq) / (a2 * tq - a1), ctx());
-    gen l2 = giac::ratnormal(giac::subst(L2, x, X, false, ctx()), ctx());
-    gen h = rewrite(f, [&](const gen& n) -> std::optional<gen> {
-      auto root = rootOf(n);
-      if (!root) return std::nullopt;
-      gen tr = giac::pow(t, giac::ratnormal(gen(int(q)) * root->second, ctx()), ctx());
-      if (ratio && root->first == bases[0]) return tr;
-      if (!ratio && root->first == L1) return tr * giac::pow(l2, root->second, ctx());
-      if (!ratio && root->first == L2) return giac::pow(l2, root->second, ctx());
-      return std::nullopt;
+  // The integrand in t, rational, for t**q = L1/L2.
+  auto inT = [&](const gen& L1, const gen& L2) {
+    return within(d, 200, [&] {
+      gen a1 = giac::derive(L1, x, ctx()), b1 = giac::subst(L1, x, gen(0), false, ctx());
+      gen a2 = giac::derive(L2, x, ctx()), b2 = giac::subst(L2, x, gen(0), false, ctx());
+      gen tq = giac::pow(t, gen(int(q)), ctx());
+      gen X = giac::ratnormal((b1 - b2 * tq) / (a2 * tq - a1), ctx());
+      gen l2 = giac::ratnormal(giac::subst(L2, x, X, false, ctx()), ctx());
+      gen h = rewrite(f, [&](const gen& n) -> std::optional<gen> {
+        auto root = rootOf(n);
+        if (!root) return std::nullopt;
+        gen tr = giac::pow(t, giac::ratnormal(gen(int(q)) * root->second, ctx()), ctx());
+        if (ratio && root->first == bases[0]) return tr;
+        if (!ratio && root->first == L1) return tr * giac::pow(l2, root->second, ctx());
+        if (!ratio && root->first == L2) return giac::pow(l2, root->second, ctx());
+        return std::nullopt;
+      });
+      h = giac::subst(h, x, X, false, ctx());
+      h = giac::ratnormal(h * giac::derive(X, t, ctx()), ctx());
+      // sqrt(w)**2 as w: the engine keeps it for a complex w.
+      h = rewrite(h, [](const gen& n) -> std::optional<gen> {
+        if (!isPower(n) || exponentOf(n).type != giac::_INT_ || exponentOf(n).val % 2 != 0) return std::nullopt;
+        auto w = squareRootOf(baseOf(n));
+        if (!w) return std::nullopt;
+        return giac::pow(*w, gen(exponentOf(n).val / 2), ctx());
+      });
+      return giac::ratnormal(h, ctx());
     });
-    h = giac::subst(h, x, X, false, ctx());
-    return giac::ratnormal(h * giac::derive(X, t, ctx()), ctx());
-  });
+  };
+  auto g = inT(L1, L2);
+  // Of two bases, the one as L1 whose integrand has the denominator of lower
+  // degree: t = sqrt(a + b*x)/sqrt(x) for (a + b*x)**(3/2)/x**(5/2), whose
+  // partial fractions the engine finds, not t = sqrt(x)/sqrt(a + b*x).
+  if (!ratio && g && !dependsOn(*g, x)) {
+    auto other = inT(L2, L1);
+    auto degree = [&](const gen& h) {
+      auto n = within(d, 50, [&] { return giac::_degree(seq({giac::_denom(h, ctx()), t}), ctx()); });
+      return n && n->type == giac::_INT_ ? n->val : 1 << 20;
+    };
+    if (other && !dependsOn(*other, x) && isRational(*other, t) &&
+        (!isRational(*g, t) || degree(*other) < degree(*g))) {
+      std::swap(L1, L2);
+      g = other;
+    }
+  }
   if (!g || dependsOn(*g, x)) return std::nullopt;
-  auto r = antiderivative(*g, t, d, depth + 1);
+  // Quadratics in t**2 with a symbolic discriminant, (t**2 - b)**2 + a**2
+  // from a root beside 1 + tan(u)**2, split here: the engine does not split
+  // them, and the rule that does is not tried as deep as the integrand in t
+  // is. Real quadratics in t itself the engine does better whole.
+  StandIns s;
+  gen h = *g;
+  if (auto split = splitQuadratics(*g, t, s, d, true)) h = *split;
+  auto r = antiderivative(h, t, d, depth + 1);
+  if (!r) return std::nullopt;
+  r = within(d, 100, [&] { return s.restore(*r); });
   if (!r) return std::nullopt;
   return within(d, 100, [&] {
     gen root = giac::rdiv(gen(1), gen(int(q)), ctx());

@@ -186,10 +186,13 @@ std::optional<gen> squareRoots(const gen& f, const gen& x, StandIns& s, const De
 }
 
 // A factor a + b*y + c*y**2 of the denominator, y = x**k, whose roots the
-// engine does not split by itself (symbolic or irrational coefficients),
+// engine does not split by itself (symbolic or irrational coefficients;
+// with `symbolicInPowersOnly`, only k >= 2 with a symbolic discriminant,
+// and complex ones, on which the engine's rules for real symbols fail),
 // becomes c*(y - r1)*(y - r2) with r1, r2 = (-b +- Q)/(2*c) and Q a stand-in
 // for sqrt(b**2 - 4*a*c): partial fractions over real quadratics follow.
-std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, const Deadline& d) {
+std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, const Deadline& d,
+                                   bool symbolicInPowersOnly) {
   auto nd = within(d, 150, [&] {
     gen r = giac::ratnormal(f, ctx());
     return gen(giac::makevecteur(giac::_numer(r, ctx()), giac::_denom(r, ctx())));
@@ -221,10 +224,11 @@ std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, cons
       if (quadratic) {
         gen A = c[n], B = c[k], C = c[0];
         gen disc = giac::ratnormal(B * B - gen(4) * A * C, ctx());
+        bool wanted = !symbolicInPowersOnly || (k >= 2 && !giac::lidnt(disc).empty()) || giac::has_i(disc);
         bool square =
             giac::is_zero(disc) || (disc.type == giac::_INT_ && disc.val > 0 &&
                                     std::sqrt(double(disc.val)) == std::floor(std::sqrt(double(disc.val))));
-        if (!square) {
+        if (wanted && !square) {
           gen Q = standIn();
           s.symbols.push_back(Q);
           s.meanings.push_back(giac::symbolic(giac::at_sqrt, disc));

@@ -253,7 +253,8 @@ gen frozenConstants(const gen& f, const gen& x, StandIns& s);
 std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, const Deadline& d,
                                       bool everyFactor = false);
 std::optional<gen> squareRoots(const gen& f, const gen& x, StandIns& s, const Deadline& d);
-std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, const Deadline& d);
+std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, const Deadline& d,
+                                   bool symbolicInPowersOnly = false);
 std::optional<gen> binomialRoots(const gen& f, const gen& x, StandIns& s, const Deadline& d);
 // sqrt(radicand) with its square factors in x out, as K*Q*sqrt(R) with a
 // stand-in K (square_factors.cpp); nothing when it has none.

@@ -99,6 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "(u + v*sec(x))/((a*sec(x) + a)**(3/2)*sec(x)**(1/2))"},
                       RuleCase{"root_of_cosh_minus_one_over_cosh", "sine or cosine as the variable",
                                "sqrt(a*cosh(x) - a)/cosh(x)"},
+                      // (a + b*t)**(3/2)/t**(3/2) with t = tan(x) in the root of one linear fraction
+                      // of t, and the quadratics in its square from 1 + t**2 split.
+                      RuleCase{"roots_of_a_linear_fraction_of_the_tangent", "tangent as the variable",
+                               "(a + b*tan(x))**(3/2)/tan(x)**(3/2)"},
                       RuleCase{"multiple_angles_of_one_argument", "multiple angles",
                                "(c + d*x)**3*sin(3*a + 3*b*x)*csc(a + b*x)"},
                       RuleCase{"polynomial_over_a_tangent_with_complex_coefficients", "trigonometric as exponentials",
@@ -118,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RuleCase{"polynomial_over_a_root", "Euler substitution", "x**2*(d + u*x)/sqrt(d**2 - u**2*x**2)"},
                       RuleCase{"power_of_a_root_over_a_quadratic", "partial fractions over a root",
                                "(a + b*x + c*x**2)**(3/2)/(d + x**2)"},
+                      // A linear radicand: 1 + x**2 splits, and each term has one linear factor.
+                      RuleCase{"root_of_a_linear_base_over_one_plus_a_square", "partial fractions over a root",
+                               "(u + v*x)/((1 + x**2)*(c + d*x)**(3/2))"},
                       RuleCase{"root_of_a_product_of_linear_factors", "linear factors of a root",
                                "x/((a + x)*(a*b + (a + b)*x + x**2)**(3/2))"},
                       // a + x, a factor of a**2 - x**2, is also the base of the other root.
