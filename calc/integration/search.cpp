@@ -48,9 +48,9 @@ const Rule* const kRules[] = {
     &kExpandedForSymbolicPowers,
     // Fractional powers of trigonometric and hyperbolic functions.
     &kReductionFormula,
-    &kSineOrCosineAsVariable,
     &kConstantFactorsForRoots,
     &kSquareRoots,
+    &kSineOrCosineAsVariable,
     &kTangent,
     &kTangentAsVariable,
     &kLinearFractionOfLog,
