@@ -412,6 +412,40 @@ std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadlin
       return giac::ratnormal(evaluated(h) / ((byCot ? -k : k) * (gen(1) + t * t)), ctx());
     });
     if (!g || dependsOn(*g, x)) continue;
+    // Roots of sin(L) and cos(L) apart, sqrt(c*sin(L))/sqrt(d*cos(L)): a
+    // root B**e with B = s**m*R, R free of s, is K*s**(m*e)*R**e with K
+    // constant wherever it is defined (its logarithmic derivative is zero),
+    // and the powers of s then cancel.
+    StandIns apart;
+    if (dependsOn(*g, s)) {
+      auto split = within(d, 150, [&] {
+        return evaluated(rewrite(*g, [&](const gen& n) -> std::optional<gen> {
+          std::optional<gen> B = squareRootOf(n);
+          gen e = giac::rdiv(gen(1), gen(2), ctx());
+          if (!B && isPower(n) && exponentOf(n).type == giac::_FRAC) {
+            B = baseOf(n);
+            e = exponentOf(n);
+          }
+          if (!B || !dependsOn(*B, s)) return std::nullopt;
+          gen m = giac::ratnormal(s * giac::derive(*B, s, ctx()) / *B, ctx());
+          if (m.type != giac::_INT_) return std::nullopt;
+          gen R = giac::ratnormal(*B / giac::pow(s, m, ctx()), ctx());
+          if (dependsOn(R, s)) return std::nullopt;
+          gen root = giac::symbolic(giac::at_pow, seq({s, giac::ratnormal(m * e, ctx())})) *
+                     giac::symbolic(giac::at_pow, seq({R, e}));
+          gen K = standIn();
+          apart.symbols.push_back(K);
+          apart.meanings.push_back(n / root);
+          return K * root;
+        }));
+      });
+      auto merged = split ? within(d, 100, [&] { return giac::ratnormal(evaluated(mergedPowers(*split, s)), ctx()); })
+                          : std::nullopt;
+      if (merged && !dependsOn(*merged, s))
+        g = merged;
+      else
+        apart = StandIns{};
+    }
     // Even powers of cos(L) with the tangent (of sin(L) with the cotangent)
     // are 1/(1 + t**2) to the power: sin(L)**2 is t**2/(1 + t**2).
     if (dependsOn(*g, s)) {
@@ -432,6 +466,13 @@ std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadlin
       if (!g || dependsOn(*g, s) || dependsOn(*g, sigma)) continue;
     }
     gen back = byCot ? fn(&giac::at_cot) : T;
+    // An answer in t back in x: the stand-ins of the roots put back, then t
+    // and s as the functions they are.
+    auto inX = [&](const gen& r) {
+      if (apart.symbols.empty()) return giac::subst(r, t, back, false, ctx());
+      gen u = giac::subst(apart.restore(r), t, back, false, ctx());
+      return giac::subst(u, s, fn(byCot ? &giac::at_sin : &giac::at_cos), false, ctx());
+    };
     // t*G(t**2), as with sqrt(a + b*t**2 + c*t**4)/t: at once w = t**2.
     gen w = standIn();
     auto G = within(d, 100, [&] {
@@ -449,7 +490,7 @@ std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadlin
           rootsOfW);
     if (G && rootsOfW.empty() && !dependsOn(*G, t)) {
       if (auto r = antiderivative(*G, w, d, depth + 1))
-        return within(d, 100, [&] { return giac::subst(*r, w, giac::pow(back, gen(2), ctx()), false, ctx()); });
+        return within(d, 100, [&] { return inX(giac::subst(*r, w, giac::pow(back, gen(2), ctx()), false, ctx())); });
       if (d.over()) return std::nullopt;
     }
     // Roots of c*t**m, (b*t**3)**(3/2) or sqrt(1/t), as K*t**(9/2) or
@@ -481,7 +522,7 @@ std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadlin
     }
     auto r = antiderivative(h, t, d, depth + 1);
     if (!r) return std::nullopt;
-    return within(d, 100, [&] { return giac::subst(k.restore(*r), t, back, false, ctx()); });
+    return within(d, 100, [&] { return inX(k.restore(*r)); });
   }
   return std::nullopt;
 }

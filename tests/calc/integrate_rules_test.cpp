@@ -103,6 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // of t, and the quadratics in its square from 1 + t**2 split.
                       RuleCase{"roots_of_a_linear_fraction_of_the_tangent", "tangent as the variable",
                                "(a + b*tan(x))**(3/2)/tan(x)**(3/2)"},
+                      // sqrt(c*s*t)/sqrt(d*s) with s = cos(x): the powers of s cancel, K*t**(1/2) is left.
+                      RuleCase{"quotient_of_roots_of_sine_and_cosine", "tangent as the variable",
+                               "sqrt(c*sin(x))/sqrt(d*cos(x))"},
                       RuleCase{"multiple_angles_of_one_argument", "multiple angles",
                                "(c + d*x)**3*sin(3*a + 3*b*x)*csc(a + b*x)"},
                       RuleCase{"polynomial_over_a_tangent_with_complex_coefficients", "trigonometric as exponentials",
