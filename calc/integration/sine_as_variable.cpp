@@ -51,12 +51,13 @@ gen monicRoots(const gen& g, const gen& t, StandIns& s, const Deadline& d) {
     if (!e || !dependsOn(b, t) || !isRational(b, t)) return std::nullopt;
     auto monic = within(d, 50, [&] {
       gen c = giac::_coeff(seq({b, t}), ctx());
-      if (c.type != giac::_VECT || c._VECTptr->empty() || dependsOn(c, t) || c._VECTptr->front() == gen(1))
-        return giac::undef;
+      if (c.type != giac::_VECT || c._VECTptr->empty() || dependsOn(c, t)) return giac::undef;
       return giac::ratnormal(b / c._VECTptr->front(), ctx());
     });
     if (!monic) return std::nullopt;
     gen root = giac::symbolic(giac::at_pow, seq({*monic, *e}));
+    // Monic already: only written in the one order, 1 + t as t + 1.
+    if (giac::is_zero(giac::ratnormal(*monic - b, ctx()))) return *monic == b ? std::optional<gen>() : root;
     gen meaning = n / root;
     for (std::size_t i = 0; i < s.meanings.size(); ++i)
       if (s.meanings[i] == meaning) return s.symbols[i] * root;

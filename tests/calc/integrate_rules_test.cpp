@@ -97,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "(u + v*cos(c + d*x))*(a*cos(c + d*x) + a)**(3/2)*sec(c + d*x)**(7/2)"},
                       RuleCase{"roots_of_a_sum_with_secant_over_a_root_of_secant", "sine or cosine as the variable",
                                "(u + v*sec(x))/((a*sec(x) + a)**(3/2)*sec(x)**(1/2))"},
+                      // sqrt(1 + t) as typed and sqrt(t + 1) from cos(x) meet as one root.
+                      RuleCase{"roots_of_a_sum_with_sine_and_of_one_plus_sine", "sine or cosine as the variable",
+                               "(u + v*sin(x))/(sqrt(a + b*sin(x))*sqrt(1 + sin(x)))"},
                       RuleCase{"root_of_cosh_minus_one_over_cosh", "sine or cosine as the variable",
                                "sqrt(a*cosh(x) - a)/cosh(x)"},
                       // (a + b*t)**(3/2)/t**(3/2) with t = tan(x) in the root of one linear fraction
