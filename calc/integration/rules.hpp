@@ -214,7 +214,8 @@ extern const Rule kParts, kPartsOnPowers, kPartsOnPower, kPartsOnLinearFactor;
 extern const Rule kPowerSubstitutionForSymbolicPowers, kLinearBase, kSubstitution,
     kPowerSubstitution, kDerivativeDivides;
 // trigonometric.cpp
-extern const Rule kReductionFormula, kTangent, kTangentAsVariable, kMultipleAngles, kTrigonometricSymmetry, kHyperbolicSymmetry;
+extern const Rule kReductionFormula, kTangent, kTangentAsVariable, kHyperbolicTangentAsVariable, kMultipleAngles,
+    kTrigonometricSymmetry, kHyperbolicSymmetry;
 // sine_as_variable.cpp
 extern const Rule kSineOrCosineAsVariable;
 // radicals.cpp

@@ -68,6 +68,7 @@ const Rule* const kRules[] = {
     &kPowerSubstitution,
     &kExponentialSubstitution,
     &kDerivativeDivides,
+    &kHyperbolicTangentAsVariable,
     &kLinearRatio,
     &kTrigonometricSymmetry,
     &kMultipleAngles,

@@ -381,27 +381,35 @@ std::optional<gen> byReductionFormula(const gen& f, const gen& x, const Deadline
 // cot(L) as cos(L)/sin(L)), makes it algebraic in t, with
 // dt = k*(1 + t**2) dx (-k*(1 + t**2) dx). It is a function of the tangent
 // when sin(L) = s*t and cos(L) = s leave no s in it (the other way round
-// for the cotangent).
-std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadline& d, int depth) {
-  auto L = commonLinearArgument(f, x, false, d);
+// for the cotangent). The same for tanh(L), with dt = k*(1 - t**2) dx:
+// sqrt(sinh(L))/sqrt(cosh(L)), (1/sinh(L)**2 - 1)**(3/2).
+std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, bool hyperbolic, const Deadline& d,
+                                       int depth) {
+  auto L = commonLinearArgument(f, x, hyperbolic, d);
   if (!L) return std::nullopt;
   auto fn = [&](const giac::unary_function_ptr* const* op) { return giac::symbolic(*op, *L); };
-  const gen T = fn(&giac::at_tan);
+  const gen T = fn(hyperbolic ? &giac::at_tanh : &giac::at_tan);
   const bool tangentFirst = dependsOn(f, T);
   gen t = standIn(), s = standIn();
   gen k = giac::derive(*L, x, ctx());
-  for (bool byCot : {!tangentFirst, tangentFirst}) {
+  // 1 + tan(L)**2, 1 - tanh(L)**2: the derivative of t over k, and 1/cos(L)**2.
+  const gen W = hyperbolic ? gen(1) - t * t : gen(1) + t * t;
+  const std::vector<bool> orders = hyperbolic ? std::vector<bool>{false} : std::vector<bool>{!tangentFirst, tangentFirst};
+  for (bool byCot : orders) {
     if (d.over()) return std::nullopt;
     // sin, cos, tan, cot, sec, csc of L.
     gen sine = byCot ? s : s * t, cosine = byCot ? s * t : s;
     gen tangent = sine / cosine;
     auto g = within(d, 150, [&] {
-      gen h = giac::subst(f,
-                          giac::makevecteur(fn(&giac::at_sin), fn(&giac::at_cos), T, fn(&giac::at_cot),
-                                            fn(&giac::at_sec), fn(&giac::at_csc)),
-                          giac::makevecteur(sine, cosine, tangent, gen(1) / tangent, gen(1) / cosine,
-                                            gen(1) / sine),
-                          false, ctx());
+      gen h = hyperbolic ? giac::subst(f,
+                                       giac::makevecteur(fn(&giac::at_sinh), fn(&giac::at_cosh), T),
+                                       giac::makevecteur(sine, cosine, tangent), false, ctx())
+                         : giac::subst(f,
+                                       giac::makevecteur(fn(&giac::at_sin), fn(&giac::at_cos), T, fn(&giac::at_cot),
+                                                         fn(&giac::at_sec), fn(&giac::at_csc)),
+                                       giac::makevecteur(sine, cosine, tangent, gen(1) / tangent, gen(1) / cosine,
+                                                         gen(1) / sine),
+                                       false, ctx());
       // s cancels in the bases of the roots and in the whole.
       h = rewrite(h, [](const gen& n) -> std::optional<gen> {
         if (n.is_symb_of_sommet(giac::at_sqrt))
@@ -409,7 +417,7 @@ std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadlin
         if (isPower(n)) return giac::symbolic(giac::at_pow, seq({giac::ratnormal(baseOf(n), ctx()), exponentOf(n)}));
         return std::nullopt;
       });
-      return giac::ratnormal(evaluated(h) / ((byCot ? -k : k) * (gen(1) + t * t)), ctx());
+      return giac::ratnormal(evaluated(h) / ((byCot ? -k : k) * W), ctx());
     });
     if (!g || dependsOn(*g, x)) continue;
     // Roots of sin(L) and cos(L) apart, sqrt(c*sin(L))/sqrt(d*cos(L)): a
@@ -461,7 +469,7 @@ std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadlin
             },
             odd);
         if (!odd.empty()) return gen(s);
-        return giac::ratnormal(giac::subst(u, sigma, gen(1) / (gen(1) + t * t), false, ctx()), ctx());
+        return giac::ratnormal(giac::subst(u, sigma, gen(1) / W, false, ctx()), ctx());
       });
       if (!g || dependsOn(*g, s) || dependsOn(*g, sigma)) continue;
     }
@@ -471,7 +479,7 @@ std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadlin
     auto inX = [&](const gen& r) {
       if (apart.symbols.empty()) return giac::subst(r, t, back, false, ctx());
       gen u = giac::subst(apart.restore(r), t, back, false, ctx());
-      return giac::subst(u, s, fn(byCot ? &giac::at_sin : &giac::at_cos), false, ctx());
+      return giac::subst(u, s, fn(hyperbolic ? &giac::at_cosh : byCot ? &giac::at_sin : &giac::at_cos), false, ctx());
     };
     // t*G(t**2), as with sqrt(a + b*t**2 + c*t**4)/t: at once w = t**2.
     gen w = standIn();
@@ -596,7 +604,13 @@ const Rule kTangent{"tangent substitution", [](const Integrand& p) { return p.tr
 
 const Rule kTangentAsVariable{
     "tangent as the variable", [](const Integrand& p) { return p.trigonometric && p.roots > 0; },
-    [](const Integrand& p, const Deadline& d) { return byTangentAsVariable(p.f, p.x, d, p.depth); }, 1,
+    [](const Integrand& p, const Deadline& d) { return byTangentAsVariable(p.f, p.x, false, d, p.depth); }, 1,
+    [](const Integrand&) { return 550; }};
+
+const Rule kHyperbolicTangentAsVariable{
+    "hyperbolic tangent as the variable",
+    [](const Integrand& p) { return p.hyperbolic && !p.trigonometric && p.roots > 0; },
+    [](const Integrand& p, const Deadline& d) { return byTangentAsVariable(p.f, p.x, true, d, p.depth); }, 1,
     [](const Integrand&) { return 550; }};
 
 const Rule kMultipleAngles{

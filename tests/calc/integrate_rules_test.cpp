@@ -109,6 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // sqrt(c*s*t)/sqrt(d*s) with s = cos(x): the powers of s cancel, K*t**(1/2) is left.
                       RuleCase{"quotient_of_roots_of_sine_and_cosine", "tangent as the variable",
                                "sqrt(c*sin(x))/sqrt(d*cos(x))"},
+                      // t = tanh(x), dt = (1 - t**2) dx.
+                      RuleCase{"quotient_of_roots_of_sinh_and_cosh", "hyperbolic tangent as the variable",
+                               "sqrt(c*sinh(x))/sqrt(d*cosh(x))"},
                       RuleCase{"multiple_angles_of_one_argument", "multiple angles",
                                "(c + d*x)**3*sin(3*a + 3*b*x)*csc(a + b*x)"},
                       RuleCase{"polynomial_over_a_tangent_with_complex_coefficients", "trigonometric as exponentials",
