@@ -315,10 +315,7 @@ class Reader {
     scalar(v, op);
     if (v.isInteger()) return mpz_class(-v.integer());
     if (v.isFloat()) return -v.real();
-    // As a product with -1: the engine's own negation rewrites square roots
-    // by its rules for real symbols, -sqrt(1 + cos(x)) into
-    // -sqrt(2)*Abs(cos(x/2)), which is wrong for complex x.
-    return engine::mul(engine::integer(-1), v.expr());
+    return engine::neg(v.expr());
   }
 
   EngineValue binary(const Token& op, const EngineValue& a, const EngineValue& b) {
