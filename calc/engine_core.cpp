@@ -685,7 +685,16 @@ Expr productChain(const Expr& first, const std::vector<std::pair<bool, Expr>>& r
   }));
 }
 
-Expr neg(const Expr& a) { return wrap(guarded([&] { return giac::eval(-G(a), 1, ctx()); })); }
+// The negation is evaluated like the other operations, and kept as typed
+// where the engine rewrites its operand by its rules for real symbols
+// (-acosh(x) as -log(x + sqrt(x*x - 1)), which is wrong where Re(x) < 0).
+Expr neg(const Expr& a) {
+  return wrap(guarded([&] {
+    gen x = G(a);
+    gen typed = giac::symbolic(giac::at_neg, x);
+    return faithfulArithmetic(giac::eval(typed, 1, ctx()), typed, x, x);
+  }));
+}
 
 Expr equation(const Expr& left, const Expr& right) {
   return wrap(giac::symbolic(giac::at_equal, seq({G(left), G(right)})));
