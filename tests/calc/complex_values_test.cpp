@@ -171,6 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"gaussian", ToolKind::Integration, "exp(-x**2)", "-oo,oo", "sqrt(pi)", ""},
         ToolCase{"parameter_in_a_bound", ToolKind::Integration, "x", "0,a", "a**2/2", ""},
         // exp(-acosh(x)) is x + sqrt(x**2 - 1) for real x < -1, not x - sqrt(x**2 - 1).
+        // On the cut of acosh the integrand takes the values of the exact
+        // acosh(-2) = log(2 + sqrt(3)) + I*pi; the engine's own definite
+        // integral gave the conjugate, and 1/x of a real float the other side.
+        ToolCase{"square_of_inverse_hyperbolic_cosine_on_its_cut", ToolKind::Integration, "acosh(x)**2", "-3,-2",
+                 "-7.42605567132429 + 9.78888484909174*I", ""},
+        ToolCase{"inverse_hyperbolic_cosine_of_a_reciprocal_on_its_cut", ToolKind::Integration, "acosh(1/x)",
+                 "-0.9,-0.5", "0.358122568230863 + 1.25663706143592*I", ""},
         ToolCase{"negated_inverse_hyperbolic_cosine_left_of_minus_one", ToolKind::Integration, "exp(-acosh(x))",
                  "-3,-2", "-5/2 + 3*sqrt(2) - sqrt(3) - log(3 + 2*sqrt(2))/2 + log(2 + sqrt(3))/2", ""},
         // The engine's own definite integration gives no value: F(b) - F(a)
