@@ -195,6 +195,13 @@ Expr derivative(const Expr& f, const Expr& x) {
   const gen& fg = G(f);
   const gen& xg = G(x);
   gen own = guarded([&] { return chainRule(fg, xg); });
+  // The engine writes the derivative of zeta(u) as zeta(u, 1), which reads
+  // back as something else or not at all: such a derivative stays
+  // unevaluated.
+  if (detail::anyPart(own, [](const gen& g) {
+        return g.is_symb_of_sommet(giac::at_Zeta) && g._SYMBptr->feuille.type == giac::_VECT;
+      }))
+    return wrap(giac::symbolic(giac::at_derive, seq({fg, xg})));
   if (nodesUpTo(own, kLargeAnswerNodes) >= kLargeAnswerNodes) return wrap(own);
   const bool largeInput = nodesUpTo(fg, kLargeInputNodes) >= kLargeInputNodes;
   gen raw = largeInput ? own : guarded([&] { return enginesDerivative(fg, xg); });
