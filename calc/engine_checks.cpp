@@ -137,6 +137,10 @@ PointValues SamplePoints::rightHalfPlane() {
 }
 
 bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::gen& x, int complexPoints) {
+  return antiderivativeVerdict(F, f, x, complexPoints) == CheckVerdict::Holds;
+}
+
+CheckVerdict antiderivativeVerdict(const giac::gen& F, const giac::gen& f, const giac::gen& x, int complexPoints) {
   std::vector<gen> symbols{x};
   for (const auto& s : freeIdentifiers(gen(giac::makevecteur(F, f))))
     if (s != x) symbols.push_back(s);
@@ -176,7 +180,7 @@ bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::ge
     for (int attempt = 0; attempt < 2 * wanted + 2 && agreed < wanted; ++attempt) {
       PointValues at = c.next();
       switch (derivativeAt(F, f, at, 0, c.bothDirections)) {
-        case PointVerdict::Differs: return false;
+        case PointVerdict::Differs: return CheckVerdict::Differs;
         case PointVerdict::Agrees: ++agreed; break;
         case PointVerdict::Unknown: ++unknown; break;
       }
@@ -184,9 +188,9 @@ bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::ge
     // Complex points where our values of some function are unknown (a
     // special function far out) leave the positive reals to decide.
     const bool undecidable = c.bothDirections && agreed == 0;
-    if (agreed < 2 && !undecidable) return false;
+    if (agreed < 2 && !undecidable) return CheckVerdict::Undecided;
   }
-  return true;
+  return CheckVerdict::Holds;
 }
 
 std::optional<giac::gen> checkedAntiderivative(const giac::gen& F, const giac::gen& f, const giac::gen& x,

@@ -685,7 +685,16 @@ Expr productChain(const Expr& first, const std::vector<std::pair<bool, Expr>>& r
   }));
 }
 
-Expr neg(const Expr& a) { return wrap(guarded([&] { return giac::eval(-G(a), 1, ctx()); })); }
+// The negation is evaluated like the other operations, and kept as typed
+// where the engine rewrites its operand by its rules for real symbols
+// (-acosh(x) as -log(x + sqrt(x*x - 1)), which is wrong where Re(x) < 0).
+Expr neg(const Expr& a) {
+  return wrap(guarded([&] {
+    gen x = G(a);
+    gen typed = giac::symbolic(giac::at_neg, x);
+    return faithfulArithmetic(giac::eval(typed, 1, ctx()), typed, x, x);
+  }));
+}
 
 Expr equation(const Expr& left, const Expr& right) {
   return wrap(giac::symbolic(giac::at_equal, seq({G(left), G(right)})));
@@ -744,7 +753,13 @@ Expr call(const std::string& name, const std::vector<Expr>& args) {
   return wrap(guarded([&] {
     for (std::size_t i = 0; i < a.size(); ++i)
       for (std::size_t j = i + 1; j < a.size(); ++j) protectFromFloatEvaluation(a[i], a[j]);
-    if (!bounded) return floatNaNAsUndefined(faithful(entry.apply(a), typedCall(name, a)));
+    if (!bounded) {
+      gen r = entry.apply(a);
+      // The engine leaves some exact values half evaluated: acosh(-2) as
+      // log(I*I*sqrt(3) - 2). A value without symbols is evaluated once more.
+      if (r.type == giac::_SYMB && freeIdentifiers(r).empty()) r = giac::eval(r, 1, ctx());
+      return floatNaNAsUndefined(faithful(r, typedCall(name, a)));
+    }
     auto r = untilBudget(kFunctionBudgetMs, [&] { return entry.apply(a); });
     if (!r)
       throw NotSupported(name + " of this argument did not finish within " + std::to_string(kFunctionBudgetMs / 1000) +

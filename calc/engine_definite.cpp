@@ -151,15 +151,17 @@ bool isFloatNumber(const gen& g) {
 // not settle: there the engine gives huge finite numbers for integrals that
 // diverge (1.6e+610 for x*cosh(x)**(3/2) over 0,oo). The integral then stays
 // unevaluated. Over a finite range the engine finds divergence itself.
+Expr floatValue(const detail::Complex& v) {
+  Expr re = real(double(v.real()));
+  if (std::fabs(double(v.imag())) <= 1e-17 * std::fabs(double(v.real()))) return re;
+  return add(re, mul(real(double(v.imag())), *constant("I")));
+}
+
 Expr numericToFullPrecision(const Expr& r, const Expr& unevaluated, const gen& f, const gen& x, const gen& a,
                             const gen& b) {
   const gen& g = G(r);
   if (!isFloatNumber(g)) return r;
-  if (auto v = detail::preciseIntegral(f, x, a, b)) {
-    Expr re = real(double(v->real()));
-    if (std::fabs(double(v->imag())) <= 1e-17 * std::fabs(double(v->real()))) return re;
-    return add(re, mul(real(double(v->imag())), *constant("I")));
-  }
+  if (auto v = detail::preciseIntegral(f, x, a, b)) return floatValue(*v);
   const auto engineValue = detail::pointValue(g, {});
   if (!engineValue || !detail::isFinite(*engineValue)) return unevaluated;
   const auto ours = detail::confirmingIntegral(f, x, a, b);
@@ -174,6 +176,17 @@ Expr numericToFullPrecision(const Expr& r, const Expr& unevaluated, const gen& f
   };
   if (g.type == giac::_DOUBLE_) return real(rounded(g._DOUBLE_val));
   return r;
+}
+
+// Whether our quadrature gives a value, and the exact value r another one.
+// The engine's definite integration takes a function on its branch cut from
+// the side opposite to its own exact values at times: acosh(x)**2 over
+// -3..-2 came out as the conjugate of the integral.
+bool contradictsQuadrature(const gen& r, const gen& f, const gen& x, const gen& a, const gen& b) {
+  const auto value = detail::pointValue(r, {});
+  if (!value || !detail::isFinite(*value)) return false;
+  const auto ours = detail::confirmingIntegral(f, x, a, b);
+  return ours && std::abs(*ours - *value) > 1e-7L * std::max(1.0L, std::abs(*value));
 }
 
 }  // namespace
@@ -195,10 +208,17 @@ ConditionalResult definiteIntegral(const Expr& f, const Expr& x, const Expr& low
   };
   if (params.empty()) {
     // A float is the engine's numerical fallback: an exact value is better.
-    if (detail::hasOp(G(r), *giac::at_integrate) || isFloatNumber(G(r)))
+    const Expr unevaluated = wrap(giac::symbolic(giac::at_integrate, seq({fg, xg, a, b})));
+    if (detail::hasOp(G(r), *giac::at_integrate) || isFloatNumber(G(r))) {
       if (auto c = fromAntiderivative()) return *c;
-    return {numericToFullPrecision(r, wrap(giac::symbolic(giac::at_integrate, seq({fg, xg, a, b}))), fg, xg, a, b),
-            ""};
+    } else if (guarded([&] { return gen(contradictsQuadrature(G(r), fg, xg, a, b)); }) == gen(1)) {
+      // Not written: the value of an antiderivative that our quadrature
+      // confirms, else the quadrature's own to its digits.
+      if (auto c = fromAntiderivative()) return *c;
+      if (auto v = detail::preciseIntegral(fg, xg, a, b)) return {floatValue(*v), ""};
+      return {unevaluated, ""};
+    }
+    return {numericToFullPrecision(r, unevaluated, fg, xg, a, b), ""};
   }
   auto v = guarded([&] {
     auto c = detail::conditionalValue(

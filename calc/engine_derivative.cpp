@@ -85,6 +85,17 @@ gen replaced(const gen& g, const gen& t, const gen& u) {
   return g;
 }
 
+// The derivative of op(t). The engine's is asked for, except where it holds
+// only for real t: its 1/sqrt(t**2 - 1) for acosh(t) has the wrong sign
+// wherever Re(t) < 0; 1/(sqrt(t - 1)*sqrt(t + 1)) holds on the principal
+// branches everywhere.
+gen outerDerivative(const giac::unary_function_ptr& op, const gen& t) {
+  if (op == *giac::at_acosh)
+    return inverse(product(giac::symbolic(giac::at_sqrt, giac::symbolic(giac::at_plus, seq({t, gen(-1)}))),
+                           giac::symbolic(giac::at_sqrt, giac::symbolic(giac::at_plus, seq({t, gen(1)})))));
+  return giac::derive(giac::symbolic(op, t), t, ctx());
+}
+
 // The chain rule over the tree, building unevaluated nodes.
 gen chainRule(const gen& g, const gen& x) {
   if (g == x) return 1;
@@ -136,7 +147,7 @@ gen chainRule(const gen& g, const gen& x) {
   }
   if (a.size() != 1) return giac::derive(g, x, ctx());
   const gen& t = argumentSymbol();
-  gen outer = replaced(giac::derive(giac::symbolic(op, t), t, ctx()), t, a[0]);
+  gen outer = replaced(outerDerivative(op, t), t, a[0]);
   return product(outer, chainRule(a[0], x));
 }
 
@@ -184,6 +195,13 @@ Expr derivative(const Expr& f, const Expr& x) {
   const gen& fg = G(f);
   const gen& xg = G(x);
   gen own = guarded([&] { return chainRule(fg, xg); });
+  // The engine writes the derivative of zeta(u) as zeta(u, 1), which reads
+  // back as something else or not at all: such a derivative stays
+  // unevaluated.
+  if (detail::anyPart(own, [](const gen& g) {
+        return g.is_symb_of_sommet(giac::at_Zeta) && g._SYMBptr->feuille.type == giac::_VECT;
+      }))
+    return wrap(giac::symbolic(giac::at_derive, seq({fg, xg})));
   if (nodesUpTo(own, kLargeAnswerNodes) >= kLargeAnswerNodes) return wrap(own);
   const bool largeInput = nodesUpTo(fg, kLargeInputNodes) >= kLargeInputNodes;
   gen raw = largeInput ? own : guarded([&] { return enginesDerivative(fg, xg); });
@@ -191,8 +209,13 @@ Expr derivative(const Expr& f, const Expr& x) {
   if (!largeInput && !detail::bringsInRealOnlyForms(raw, fg)) forms.push_back(raw);
   gen ownEvaluated = guarded([&] { return giac::eval(own, 1, ctx()); });
   forms.push_back(detail::rewritesFaithfully(ownEvaluated, own) ? ownEvaluated : own);
+  std::vector<gen> undecided;
   for (const auto& c : forms) {
-    if (!detail::antiderivativeChecks(fg, c, xg)) continue;
+    switch (detail::antiderivativeVerdict(fg, c, xg)) {
+      case detail::CheckVerdict::Differs: continue;
+      case detail::CheckVerdict::Undecided: undecided.push_back(c); continue;
+      case detail::CheckVerdict::Holds: break;
+    }
     // simplify() keeps only shorter forms that agree with c.
     Expr d = simplify(wrap(c));
     if (!detail::bringsInRealOnlyForms(G(d), fg)) return d;
@@ -200,9 +223,11 @@ Expr derivative(const Expr& f, const Expr& x) {
   }
   // Neither checks where our values reach (functions we do not evaluate):
   // the engine's answer, unless it brought in real-only forms; then the
-  // chain rule's, right by construction.
-  if (!detail::bringsInRealOnlyForms(raw, fg)) return simplify(wrap(raw));
-  return wrap(own);
+  // chain rule's, right by construction. A form that some point shows wrong
+  // is never the answer.
+  if (!undecided.empty() && undecided.front() == raw) return simplify(wrap(raw));
+  if (!undecided.empty()) return wrap(own);
+  throw NotSupported("the derivative found does not agree with the values of the expression, so it is not shown");
 }
 
 }  // namespace morvanta::engine

@@ -341,6 +341,12 @@ class SamplePoints {
 // fewer for the intermediate answers of a search, whose final answer is
 // checked in full.
 bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::gen& x, int complexPoints = 16);
+// The same check with its reason: `Differs` where some point shows F wrong,
+// `Undecided` where too few points have values of ours to tell (functions
+// we do not evaluate), `Holds` where antiderivativeChecks passes.
+enum class CheckVerdict { Holds, Differs, Undecided };
+CheckVerdict antiderivativeVerdict(const giac::gen& F, const giac::gen& f, const giac::gen& x,
+                                   int complexPoints = 16);
 // The first of F's forms without real-only functions that the integrand
 // lacks (withoutRealOnlyForms), then F itself, that passes
 // antiderivativeChecks; nothing if none does.

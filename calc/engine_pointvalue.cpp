@@ -191,7 +191,17 @@ class Evaluator {
   }
 
  private:
+  // A value without an imaginary part is a real number, whatever the sign
+  // of its zero: 1/(-0.7 + 0i) is -1.43 - 0i, and a negative zero would put
+  // acosh, log and sqrt of it on the lower side of their branch cuts, where
+  // the exact value of the same real number lies on the upper side.
   std::optional<C> value(const gen& g) const {
+    auto v = valueOf(g);
+    if (v && v->imag() == 0) v = C(v->real(), 0);
+    return v;
+  }
+
+  std::optional<C> valueOf(const gen& g) const {
     if (auto r = realNumber(g)) return C(*r);
     switch (g.type) {
       case giac::_FRAC: {
@@ -273,8 +283,10 @@ class Evaluator {
     if (op == *giac::at_cot) return C(1) / std::tan(z);
     if (op == *giac::at_sec) return C(1) / std::cos(z);
     if (op == *giac::at_csc) return C(1) / std::sin(z);
-    if (op == *giac::at_asin) return std::asin(z);
-    if (op == *giac::at_acos) return std::acos(z);
+    // On the cut beyond 1, a real number takes the value of the exact form
+    // asin(x) = -I*log(I*x + sqrt(1 - x**2)), which is the lower side's.
+    if (op == *giac::at_asin) return std::asin(z.imag() == 0 && z.real() > 1 ? C(z.real(), -R(0)) : z);
+    if (op == *giac::at_acos) return std::acos(z.imag() == 0 && z.real() > 1 ? C(z.real(), -R(0)) : z);
     if (op == *giac::at_atan) return std::atan(z);
     if (op == *giac::at_acot) return z == C(0) ? C(kPi / 2) : std::atan(C(1) / z);
     if (op == *giac::at_sinh) return std::sinh(z);

@@ -69,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Echo{"logarithm_of_an_exponential", "log(exp(x))", "log(exp(x))"},
                     Echo{"inverse_of_a_function", "asin(sin(x))", "asin(sin(x))"},
                     Echo{"power_of_a_square", "(x**2)**a", "(x**2)**a"},
+                    // Not -log(x + sqrt(x*x - 1)), which is wrong where Re(x) < 0.
+                    Echo{"negated_inverse_hyperbolic_cosine", "-acosh(x)", "-acosh(x)"},
+                    Echo{"exponential_of_a_negated_inverse", "exp(-acosh(x))", "exp(-acosh(x))"},
                     // Not c*g*(x**m)**(1/4)/a: they differ where m*log(x) leaves
                     // the strip |Im| < pi, which few points near the unit circle reach.
                     Echo{"quarter_power_among_five_symbols", "c*g*x**(m/4)/a", "c*g*x**(m/4)/a"},
@@ -152,6 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"derivative_of_a_root_of_a_square", ToolKind::Differentiation, "sqrt(4*x**2)", "", "4*x/sqrt(4*x**2)", ""},
         ToolCase{"derivative_of_a_power_of_a_power", ToolKind::Differentiation, "(x**a)**b", "",
                  "b*(x**a)**(b - 1)*a*x**(a - 1)", ""},
+        // Not 1/sqrt(x**2 - 1), which has the wrong sign where Re(x) < 0.
+        ToolCase{"derivative_of_an_inverse_hyperbolic_cosine", ToolKind::Differentiation, "acosh(x)", "",
+                 "1/(sqrt(x - 1)*sqrt(x + 1))", ""},
+        ToolCase{"derivative_of_a_negated_inverse_hyperbolic_cosine", ToolKind::Differentiation, "exp(-acosh(x))",
+                 "", "-exp(-acosh(x))/(sqrt(x - 1)*sqrt(x + 1))", ""},
         ToolCase{"derivative_of_a_branch_of_LambertW", ToolKind::Differentiation, "LambertW(x, -1)", "",
                  "LambertW(x, -1)/(x*(LambertW(x, -1) + 1))", ""},
         // Definite integrals that converge only for some values of a.
@@ -162,6 +170,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "re(a) > 0"},
         ToolCase{"gaussian", ToolKind::Integration, "exp(-x**2)", "-oo,oo", "sqrt(pi)", ""},
         ToolCase{"parameter_in_a_bound", ToolKind::Integration, "x", "0,a", "a**2/2", ""},
+        // exp(-acosh(x)) is x + sqrt(x**2 - 1) for real x < -1, not x - sqrt(x**2 - 1).
+        // On the cut of acosh the integrand takes the values of the exact
+        // acosh(-2) = log(2 + sqrt(3)) + I*pi; the engine's own definite
+        // integral gave the conjugate, and 1/x of a real float the other side.
+        ToolCase{"square_of_inverse_hyperbolic_cosine_on_its_cut", ToolKind::Integration, "acosh(x)**2", "-3,-2",
+                 "-7.42605567132429 + 9.78888484909174*I", ""},
+        ToolCase{"inverse_hyperbolic_cosine_of_a_reciprocal_on_its_cut", ToolKind::Integration, "acosh(1/x)",
+                 "-0.9,-0.5", "0.358122568230863 + 1.25663706143592*I", ""},
+        ToolCase{"negated_inverse_hyperbolic_cosine_left_of_minus_one", ToolKind::Integration, "exp(-acosh(x))",
+                 "-3,-2", "-5/2 + 3*sqrt(2) - sqrt(3) - log(3 + 2*sqrt(2))/2 + log(2 + sqrt(3))/2", ""},
         // The engine's own definite integration gives no value: F(b) - F(a)
         // with F from the antiderivative search, compared with quadrature.
         ToolCase{"lambert_w_moment", ToolKind::Integration, "x*LambertW(a*x)", "0,1",

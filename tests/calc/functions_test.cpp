@@ -75,6 +75,30 @@ TEST(Functions, EveryNameOfTheTableCanBeRead) {
   for (const std::string& name : engine::constantNames()) EXPECT_NO_THROW(read(name)) << name;
 }
 
+// The derivative of every function of the table is written in names that
+// read back, or left unevaluated: the engine writes zeta's as zeta(x, 1),
+// which reads as another function or not at all.
+TEST(Functions, DerivativesAreWrittenInNamesThatReadBack) {
+  const Expr x = read("x").expr();
+  for (const std::string& name : engine::functionNames()) {
+    std::optional<EngineValue> f;
+    try {
+      f = read(name + "(x)");
+    } catch (const EngineError&) {
+      continue;  // a function of two arguments
+    }
+    if (!f->isExpr()) continue;
+    std::string written;
+    try {
+      written = engine::print(engine::derivative(f->expr(), x));
+    } catch (const Failure&) {
+      continue;
+    }
+    if (written.find("diff(") != std::string::npos) continue;
+    EXPECT_NO_THROW(read(written)) << name << ": " << written;
+  }
+}
+
 // The engine has functions that read and write files, run programs and change
 // its settings. Field text must reach none of them.
 TEST(Functions, NamesOutsideTheTableAreUnknown) {
