@@ -225,6 +225,8 @@ extern const Rule kHyperbolicOfLogAsPowers;
 extern const Rule kExponentialTimesAlgebraic;
 // power_of_log.cpp
 extern const Rule kPowerOfLog;
+// inner_partial_fractions.cpp
+extern const Rule kInnerPartialFractions;
 // exponential_logarithmic.cpp
 extern const Rule kLinearFractionOfLog, kExponentialFactor, kExponentialSubstitution;
 // engine_forms.cpp

@@ -73,6 +73,9 @@ const Rule* const kRules[] = {
     &kHyperbolicSymmetry,
     &kSplitQuadratics,
     &kBinomialRoots,
+    // Simple fractions in sin(L), sinh(L), x**2 or x - h over roots the
+    // engine does not write itself.
+    &kInnerPartialFractions,
     &kPartsOnLinearFactor,
     // The engine on other forms of the integrand.
     &kInverseHyperbolicAsLog,
