@@ -157,6 +157,28 @@ INSTANTIATE_TEST_SUITE_P(
                                "(a + b*asin(c*x))*(f + g*x)**3*sqrt(d - c**2*d*x**2)"}),
     caseName);
 
+// A polynomial denominator in sin, sinh, cos, u**2 or a shifted x, over roots
+// written with square and cube roots, each simple fraction integrated once.
+INSTANTIATE_TEST_SUITE_P(
+    InnerPartialFractions, RuleFamily,
+    ::testing::Values(
+        // A polynomial part beside the two roots of the quadratic.
+        RuleCase{"fourth_power_of_sine_over_a_quadratic_in_sine", "partial fractions in an inner function",
+                 "sin(x)**4/(a + b*sin(x) + c*sin(x)**2)"},
+        // The cube roots of -a/b without the roots of unity, whose I*sqrt(3)/2 - 1/2
+        // would not read back inside a root.
+        RuleCase{"cubic_binomial_in_sinh", "partial fractions in an inner function", "sinh(x)/(a + b*sinh(x)**3)"},
+        RuleCase{"cubic_binomial_in_cosine", "partial fractions in an inner function", "1/(a + b*cos(x)**3)"},
+        // Double roots in sinh(x)**2.
+        RuleCase{"square_of_a_binomial_in_sinh_squared", "partial fractions in an inner function",
+                 "sinh(x)**2/(a - b*sinh(x)**4)**2"},
+        RuleCase{"square_of_a_quadratic_in_sinh", "partial fractions in an inner function",
+                 "1/(a + b*sinh(x) + c*sinh(x)**2)**2"},
+        // a - (x + 1)**4 - 2*(x + 1)**2 + 3 expanded: a quadratic in (x + 1)**2.
+        RuleCase{"biquadratic_in_a_shifted_variable", "partial fractions in an inner function",
+                 "(x + 2)/(a - x**4 - 4*x**3 - 8*x**2 - 8*x)"}),
+    caseName);
+
 // Functions the engine takes for a + b*x by its rules for real symbols.
 INSTANTIATE_TEST_SUITE_P(
     LocallyLinear, RuleFamily,
