@@ -210,7 +210,7 @@ extern const Rule kParts, kPartsOnPowers, kPartsOnPower, kPartsOnLinearFactor;
 extern const Rule kPowerSubstitutionForSymbolicPowers, kLinearBase, kSubstitution,
     kPowerSubstitution, kDerivativeDivides;
 // trigonometric.cpp
-extern const Rule kReductionFormula, kTangent, kTangentAsVariable, kMultipleAngles, kTrigonometricSymmetry, kHyperbolicSymmetry;
+extern const Rule kReductionFormula, kTangent, kTangentAsVariable, kTanhAsVariable, kMultipleAngles, kTrigonometricSymmetry, kHyperbolicSymmetry;
 // radicals.cpp
 extern const Rule kLinearRatio;
 // quadratic_roots.cpp

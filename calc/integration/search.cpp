@@ -52,6 +52,7 @@ const Rule* const kRules[] = {
     &kSquareRoots,
     &kTangent,
     &kTangentAsVariable,
+    &kTanhAsVariable,
     &kLinearFractionOfLog,
     &kParts,
     &kEngine,

@@ -89,6 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "sin(a + b*x)**2/(d*tan(a + b*x))**(3/2)"},
                       RuleCase{"root_of_a_constant_times_a_cubed_tangent", "tangent as the variable",
                                "(b*tan(c + d*x)**3)**(5/2)"},
+                      // t = 1/tanh(x): sinh(x)**2 is 1/(t**2 - 1).
+                      RuleCase{"root_of_a_sum_with_an_inverse_square_of_sinh", "hyperbolic tangent as the variable",
+                               "(a + b/sinh(c + d*x)**2)**(3/2)"},
+                      // t = tanh(x): cosh(x)**2 is 1/(1 - t**2).
+                      RuleCase{"root_of_a_sum_with_an_inverse_square_of_cosh", "hyperbolic tangent as the variable",
+                               "sqrt(a + cosh(x)**(-2))"},
                       RuleCase{"multiple_angles_of_one_argument", "multiple angles",
                                "(c + d*x)**3*sin(3*a + 3*b*x)*csc(a + b*x)"},
                       RuleCase{"polynomial_over_a_tangent_with_complex_coefficients", "trigonometric as exponentials",
