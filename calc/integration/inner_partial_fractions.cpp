@@ -36,33 +36,81 @@ gen fromCoefficients(const giac::vecteur& c, const gen& w) {
   return q;
 }
 
-gen standInFor(const gen& meaning, StandIns& s) {
-  gen t = standIn();
-  s.symbols.push_back(t);
-  s.meanings.push_back(meaning);
-  return t;
-}
+// Stand-ins for the radicals the roots need, each with its power:
+// symbol**n = value.
+struct Radicals : StandIns {
+  struct Power {
+    gen symbol;
+    int n;
+    gen value;
+  };
+  std::vector<Power> powers;
+
+  // A root of value: a cube root the principal one, a square root any one,
+  // with the square factors of value outside: 2*sqrt(a + 4) for the root
+  // of 4*a + 16.
+  gen add(const gen& value, int n, const Deadline& d) {
+    gen outside(1), inside = value;
+    if (n == 2) {
+      if (auto F = within(d, 100, [&] { return giac::factor(value, false, ctx()); })) {
+        inside = gen(1);
+        for (const auto& q : factorsOf(*F)) {
+          if (q.type == giac::_INT_ && q.val > 0) {
+            int k = 1;
+            for (int i = 2; i * i <= q.val && i < 1000; ++i)
+              if (q.val % (i * i) == 0) k = i;
+            outside = outside * gen(k);
+            inside = inside * gen(q.val / (k * k));
+          } else if (isPower(q) && exponentOf(q).type == giac::_INT_ && exponentOf(q).val >= 2) {
+            const int e = exponentOf(q).val;
+            outside = outside * giac::pow(baseOf(q), gen(e / 2), ctx());
+            if (e % 2 != 0) inside = inside * baseOf(q);
+          } else {
+            inside = inside * q;
+          }
+        }
+      }
+    }
+    gen t = standIn();
+    symbols.push_back(t);
+    meanings.push_back(n == 2 ? giac::symbolic(giac::at_sqrt, inside)
+                              : giac::symbolic(giac::at_pow, seq({inside, giac::rdiv(gen(1), gen(n), ctx())})));
+    powers.push_back({t, n, inside});
+    return outside * t;
+  }
+
+  // g with the powers of the radicals below their own: S**3 as S*value.
+  // The later ones first, their values hold the earlier ones.
+  gen reduced(const gen& g) const {
+    gen num = giac::_numer(g, ctx()), den = giac::_denom(g, ctx());
+    for (std::size_t i = powers.size(); i-- > 0;) {
+      const gen divisor = giac::pow(powers[i].symbol, gen(powers[i].n), ctx()) - powers[i].value;
+      num = giac::_rem(seq({num, divisor, powers[i].symbol}), ctx());
+      den = giac::_rem(seq({den, divisor, powers[i].symbol}), ctx());
+    }
+    return giac::ratnormal(num / den, ctx());
+  }
+};
 
 // The n roots of w**n = rho, n one of 1, 2, 3, 4, 6 and 8, written with
-// square and cube roots and without the roots of unity: the engine reads
-// I*sqrt(3)/2 - 1/2 back with a float 1/2, and then fails on the square root
-// of a sum that holds it. With T = sqrt(rho), w**(2*m) = rho is w**m = T or
-// w**m = -T; with C1 = rho**(1/3) and C2 = (-rho)**(1/3), the principal cube
-// roots, C1 and -C2 are two different roots of w**3 = rho and -C1 + C2 is the
-// third, the three summing to zero. Each holds on the principal branches
-// whatever rho is.
-std::optional<std::vector<gen>> rootsOfPower(const gen& rho, int n, StandIns& s) {
+// square and cube roots and without the roots of unity: an answer with
+// I*sqrt(3)/2 - 1/2 reads back with a float 1/2, and the engine then fails
+// on the square root of a sum that holds it. With T either square root of
+// rho, w**(2*m) = rho is w**m = T or w**m = -T; with C1 = rho**(1/3) and
+// C2 = (-rho)**(1/3), the principal cube roots, C1 and -C2 are two different
+// roots of w**3 = rho and -C1 + C2 is the third, the three summing to zero.
+// Each holds on the principal branches whatever rho is.
+std::optional<std::vector<gen>> rootsOfPower(const gen& rho, int n, Radicals& s, const Deadline& d) {
   if (n == 1) return std::vector<gen>{rho};
   if (n == 3) {
-    gen third = giac::rdiv(gen(1), gen(3), ctx());
-    gen C1 = standInFor(giac::symbolic(giac::at_pow, seq({rho, third})), s);
-    gen C2 = standInFor(giac::symbolic(giac::at_pow, seq({giac::ratnormal(-rho, ctx()), third})), s);
+    gen C1 = s.add(rho, 3, d);
+    gen C2 = s.add(giac::ratnormal(-rho, ctx()), 3, d);
     return std::vector<gen>{C1, -C2, C2 - C1};
   }
   if (n % 2 != 0 || n > 8) return std::nullopt;
-  gen T = standInFor(giac::symbolic(giac::at_sqrt, rho), s);
+  gen T = s.add(rho, 2, d);
   if (n == 2) return std::vector<gen>{T, -T};
-  auto plus = rootsOfPower(T, n / 2, s), minus = rootsOfPower(-T, n / 2, s);
+  auto plus = rootsOfPower(T, n / 2, s, d), minus = rootsOfPower(-T, n / 2, s, d);
   if (!plus || !minus) return std::nullopt;
   plus->insert(plus->end(), minus->begin(), minus->end());
   return plus;
@@ -71,7 +119,7 @@ std::optional<std::vector<gen>> rootsOfPower(const gen& rho, int n, StandIns& s)
 // The roots of q, a polynomial in w with constant coefficients, written with
 // stand-ins for the radicals they need: degree one, a quadratic, a binomial
 // A + B*w**n, a quadratic in w**m; nothing for other polynomials.
-std::optional<std::vector<gen>> rootsOf(const gen& q, const gen& w, const gen& x, StandIns& s,
+std::optional<std::vector<gen>> rootsOf(const gen& q, const gen& w, const gen& x, Radicals& s,
                                         const Deadline& d) {
   auto c = coefficients(q, w, x, d);
   if (!c || c->size() < 2) return std::nullopt;
@@ -81,16 +129,17 @@ std::optional<std::vector<gen>> rootsOf(const gen& q, const gen& w, const gen& x
     if (!giac::is_zero((*c)[i])) terms.push_back(n - i);
   if (terms.back() != 0) return std::nullopt;  // w itself is a factor: the engine's own case
   if (n == 1) return std::vector<gen>{giac::ratnormal(-(*c)[1] / (*c)[0], ctx())};
-  if (terms.size() == 2) return rootsOfPower(giac::ratnormal(-(*c)[n] / (*c)[0], ctx()), n, s);
+  if (terms.size() == 2) return rootsOfPower(giac::ratnormal(-(*c)[n] / (*c)[0], ctx()), n, s, d);
   if (terms.size() == 3 && n % 2 == 0 && terms[1] == n / 2) {
     // A*v**2 + B*v + C with v = w**m.
     const int m = n / 2;
     gen A = (*c)[0], B = (*c)[m], C = (*c)[n];
     gen disc = giac::ratnormal(B * B - gen(4) * A * C, ctx());
-    gen S = standInFor(giac::symbolic(giac::at_sqrt, disc), s);
+    gen S = s.add(disc, 2, d);
     std::vector<gen> roots;
-    for (const gen& rho : {(-B + S) / (gen(2) * A), (-B - S) / (gen(2) * A)}) {
-      auto r = rootsOfPower(rho, m, s);
+    for (const gen& rho : {giac::ratnormal((-B + S) / (gen(2) * A), ctx()),
+                           giac::ratnormal((-B - S) / (gen(2) * A), ctx())}) {
+      auto r = rootsOfPower(rho, m, s, d);
       if (!r) return std::nullopt;
       roots.insert(roots.end(), r->begin(), r->end());
     }
@@ -238,7 +287,7 @@ std::optional<gen> byInnerPartialFractions(const gen& f, const gen& u0, const ge
   }
   if (!D || !N) return std::nullopt;
   // The denominator as lc*product of (W - r)**m over its roots.
-  StandIns s;
+  Radicals s;
   auto F = within(d, 150, [&] { return giac::factor(*D, false, ctx()); });
   if (!F) return std::nullopt;
   gen lc(1);
@@ -274,7 +323,7 @@ std::optional<gen> byInnerPartialFractions(const gen& f, const gen& u0, const ge
           h = giac::derive(h, W, ctx());
           factorial = factorial * gen(a);
         }
-        out.push_back(giac::ratnormal(giac::subst(h, W, r, false, ctx()) / factorial, ctx()));
+        out.push_back(s.reduced(giac::ratnormal(giac::subst(h, W, r, false, ctx()) / factorial, ctx())));
       }
       return gen(out);
     });

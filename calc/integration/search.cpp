@@ -52,7 +52,6 @@ const Rule* const kRules[] = {
     &kSquareRoots,
     &kTangent,
     &kTangentAsVariable,
-    &kTanhAsVariable,
     &kLinearFractionOfLog,
     &kParts,
     &kEngine,
@@ -68,6 +67,9 @@ const Rule* const kRules[] = {
     &kPowerSubstitution,
     &kExponentialSubstitution,
     &kDerivativeDivides,
+    // Before the symmetry of sinh and cosh, which spends all that is left on
+    // roots of sums in them.
+    &kTanhAsVariable,
     &kLinearRatio,
     &kTrigonometricSymmetry,
     &kMultipleAngles,
