@@ -570,7 +570,8 @@ const Rule kTangentAsVariable{
 const Rule kTanhAsVariable{
     "hyperbolic tangent as the variable", [](const Integrand& p) { return p.hyperbolic && p.roots > 0; },
     [](const Integrand& p, const Deadline& d) { return byTangentAsVariable(p.f, p.x, d, p.depth, true); }, 1,
-    [](const Integrand&) { return 550; }};
+    // Where it helps it answers fast; the symmetry of sinh and cosh comes next.
+    [](const Integrand&) { return 300; }};
 
 const Rule kMultipleAngles{
     "multiple angles", [](const Integrand& p) { return p.trigonometric; },
