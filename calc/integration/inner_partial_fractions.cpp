@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Partial fractions in an inner function: an integrand whose denominator is
-// a polynomial D(u) in one expression u of x, sin(L), sinh(L), exp(L), x**2,
-// (x - 1)**2 or x**2 - 1, with roots that can be written: D of degree one or
+// a polynomial D(u) in one expression u of x: sin, cos, tan, sinh, cosh,
+// tanh or exp of a linear L, or a polynomial such as x - 1, x**2 - 1 or
+// (x - 1)**2, with roots that can be written: D of degree one or
 // two, a binomial A + B*u**n, or a quadratic in u**m. With the roots r_k as
 // expressions of stand-ins for the radicals they need,
 //   N/D(u) = P(u) + sum of c_kj/(u - r_k)**j,
@@ -221,7 +222,6 @@ std::optional<InU> inTermsOf(const gen& f, const gen& u, const gen& x, const Dea
   if (function && !dependsOn(num, x)) numInU = num;
   if (!function) numInU = inBase(num, u, U, x, d);
   if (!numInU && !dependsOn(num, x)) numInU = num;
-  gen back = function ? gen(u) : gen(x);
   if (numInU) {
     r.N = *numInU;
     r.outside = function ? giac::subst(gen(1) / outsideDen, U, u, false, ctx()) : gen(1) / outsideDen;
@@ -232,8 +232,8 @@ std::optional<InU> inTermsOf(const gen& f, const gen& u, const gen& x, const Dea
   return r;
 }
 
-// The exponents of U in q, expanded, highest first; nothing when q is not a
-// polynomial in U.
+// The coefficients of q expanded in U, highest degree first; nothing when
+// q is not a polynomial in U.
 std::optional<giac::vecteur> coefficientsInU(const InU& p, const gen& q, const Deadline& d) {
   auto e = within(d, 100, [&] { return giac::expand(q, ctx()); });
   if (!e) return std::nullopt;
