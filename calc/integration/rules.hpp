@@ -210,7 +210,7 @@ extern const Rule kParts, kPartsOnPowers, kPartsOnPower, kPartsOnLinearFactor;
 extern const Rule kPowerSubstitutionForSymbolicPowers, kLinearBase, kSubstitution,
     kPowerSubstitution, kDerivativeDivides;
 // trigonometric.cpp
-extern const Rule kReductionFormula, kTangent, kTangentAsVariable, kMultipleAngles, kTrigonometricSymmetry, kHyperbolicSymmetry;
+extern const Rule kReductionFormula, kTangent, kTangentAsVariable, kTanhAsVariable, kMultipleAngles, kTrigonometricSymmetry, kHyperbolicSymmetry;
 // radicals.cpp
 extern const Rule kLinearRatio;
 // quadratic_roots.cpp
@@ -225,6 +225,8 @@ extern const Rule kHyperbolicOfLogAsPowers;
 extern const Rule kExponentialTimesAlgebraic;
 // power_of_log.cpp
 extern const Rule kPowerOfLog;
+// inner_partial_fractions.cpp
+extern const Rule kInnerPartialFractions;
 // exponential_logarithmic.cpp
 extern const Rule kLinearFractionOfLog, kExponentialFactor, kExponentialSubstitution;
 // engine_forms.cpp

@@ -381,11 +381,15 @@ std::optional<gen> byReductionFormula(const gen& f, const gen& x, const Deadline
 // dt = k*(1 + t**2) dx (-k*(1 + t**2) dx). It is a function of the tangent
 // when sin(L) = s*t and cos(L) = s leave no s in it (the other way round
 // for the cotangent).
-std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadline& d, int depth) {
-  auto L = commonLinearArgument(f, x, false, d);
+// The same for sinh, cosh and tanh (hyperbolic): t = tanh(L) or
+// t = 1/tanh(L), dt = k*(1 - t**2) dx either way, cosh(L)**2 = 1/(1 - t**2)
+// with the one and sinh(L)**2 = 1/(t**2 - 1) with the other.
+std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadline& d, int depth,
+                                       bool hyperbolic = false) {
+  auto L = commonLinearArgument(f, x, hyperbolic, d);
   if (!L) return std::nullopt;
   auto fn = [&](const giac::unary_function_ptr* const* op) { return giac::symbolic(*op, *L); };
-  const gen T = fn(&giac::at_tan);
+  const gen T = fn(hyperbolic ? &giac::at_tanh : &giac::at_tan);
   const bool tangentFirst = dependsOn(f, T);
   gen t = standIn(), s = standIn();
   gen k = giac::derive(*L, x, ctx());
@@ -395,12 +399,14 @@ std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadlin
     gen sine = byCot ? s : s * t, cosine = byCot ? s * t : s;
     gen tangent = sine / cosine;
     auto g = within(d, 150, [&] {
-      gen h = giac::subst(f,
-                          giac::makevecteur(fn(&giac::at_sin), fn(&giac::at_cos), T, fn(&giac::at_cot),
-                                            fn(&giac::at_sec), fn(&giac::at_csc)),
-                          giac::makevecteur(sine, cosine, tangent, gen(1) / tangent, gen(1) / cosine,
-                                            gen(1) / sine),
-                          false, ctx());
+      gen h = hyperbolic ? giac::subst(f, giac::makevecteur(fn(&giac::at_sinh), fn(&giac::at_cosh), T),
+                                       giac::makevecteur(sine, cosine, tangent), false, ctx())
+                         : giac::subst(f,
+                                       giac::makevecteur(fn(&giac::at_sin), fn(&giac::at_cos), T, fn(&giac::at_cot),
+                                                         fn(&giac::at_sec), fn(&giac::at_csc)),
+                                       giac::makevecteur(sine, cosine, tangent, gen(1) / tangent, gen(1) / cosine,
+                                                         gen(1) / sine),
+                                       false, ctx());
       // s cancels in the bases of the roots and in the whole.
       h = rewrite(h, [](const gen& n) -> std::optional<gen> {
         if (n.is_symb_of_sommet(giac::at_sqrt))
@@ -408,7 +414,8 @@ std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadlin
         if (isPower(n)) return giac::symbolic(giac::at_pow, seq({giac::ratnormal(baseOf(n), ctx()), exponentOf(n)}));
         return std::nullopt;
       });
-      return giac::ratnormal(evaluated(h) / ((byCot ? -k : k) * (gen(1) + t * t)), ctx());
+      gen dt = hyperbolic ? k * (gen(1) - t * t) : (byCot ? -k : k) * (gen(1) + t * t);
+      return giac::ratnormal(evaluated(h) / dt, ctx());
     });
     if (!g || dependsOn(*g, x)) continue;
     // Even powers of cos(L) with the tangent (of sin(L) with the cotangent)
@@ -426,11 +433,14 @@ std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadlin
             },
             odd);
         if (!odd.empty()) return gen(s);
-        return giac::ratnormal(giac::subst(u, sigma, gen(1) / (gen(1) + t * t), false, ctx()), ctx());
+        gen square = !hyperbolic ? gen(1) / (gen(1) + t * t)
+                     : byCot     ? gen(1) / (t * t - gen(1))
+                                 : gen(1) / (gen(1) - t * t);
+        return giac::ratnormal(giac::subst(u, sigma, square, false, ctx()), ctx());
       });
       if (!g || dependsOn(*g, s) || dependsOn(*g, sigma)) continue;
     }
-    gen back = byCot ? fn(&giac::at_cot) : T;
+    gen back = !byCot ? T : hyperbolic ? gen(1) / T : fn(&giac::at_cot);
     // t*G(t**2), as with sqrt(a + b*t**2 + c*t**4)/t: at once w = t**2.
     gen w = standIn();
     auto G = within(d, 100, [&] {
@@ -556,6 +566,12 @@ const Rule kTangentAsVariable{
     "tangent as the variable", [](const Integrand& p) { return p.trigonometric && p.roots > 0; },
     [](const Integrand& p, const Deadline& d) { return byTangentAsVariable(p.f, p.x, d, p.depth); }, 1,
     [](const Integrand&) { return 550; }};
+
+const Rule kTanhAsVariable{
+    "hyperbolic tangent as the variable", [](const Integrand& p) { return p.hyperbolic && p.roots > 0; },
+    [](const Integrand& p, const Deadline& d) { return byTangentAsVariable(p.f, p.x, d, p.depth, true); }, 1,
+    // Where it helps it answers fast; the symmetry of sinh and cosh comes next.
+    [](const Integrand&) { return 300; }};
 
 const Rule kMultipleAngles{
     "multiple angles", [](const Integrand& p) { return p.trigonometric; },

@@ -89,6 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "sin(a + b*x)**2/(d*tan(a + b*x))**(3/2)"},
                       RuleCase{"root_of_a_constant_times_a_cubed_tangent", "tangent as the variable",
                                "(b*tan(c + d*x)**3)**(5/2)"},
+                      // t = 1/tanh(x): sinh(x)**2 is 1/(t**2 - 1).
+                      RuleCase{"root_of_a_sum_with_an_inverse_square_of_sinh", "hyperbolic tangent as the variable",
+                               "(a + b/sinh(c + d*x)**2)**(3/2)"},
+                      // t = tanh(x): cosh(x)**2 is 1/(1 - t**2).
+                      RuleCase{"root_of_a_sum_with_an_inverse_square_of_cosh", "hyperbolic tangent as the variable",
+                               "sqrt(a + cosh(x)**(-2))"},
                       RuleCase{"multiple_angles_of_one_argument", "multiple angles",
                                "(c + d*x)**3*sin(3*a + 3*b*x)*csc(a + b*x)"},
                       RuleCase{"polynomial_over_a_tangent_with_complex_coefficients", "trigonometric as exponentials",
@@ -155,6 +161,28 @@ INSTANTIATE_TEST_SUITE_P(
                       // sqrt(d - c**2*d*x**2) as K*sqrt(1 - c**2*x**2), the root of the derivative of asin.
                       RuleCase{"root_with_a_constant_beside_arcsine", "roots without constant factors",
                                "(a + b*asin(c*x))*(f + g*x)**3*sqrt(d - c**2*d*x**2)"}),
+    caseName);
+
+// A polynomial denominator in sin, sinh, cos, u**2 or a shifted x, over roots
+// written with square and cube roots, each simple fraction integrated once.
+INSTANTIATE_TEST_SUITE_P(
+    InnerPartialFractions, RuleFamily,
+    ::testing::Values(
+        // A polynomial part beside the two roots of the quadratic.
+        RuleCase{"fourth_power_of_sine_over_a_quadratic_in_sine", "partial fractions in an inner function",
+                 "sin(x)**4/(a + b*sin(x) + c*sin(x)**2)"},
+        // The cube roots of -a/b without the roots of unity, whose I*sqrt(3)/2 - 1/2
+        // would not read back inside a root.
+        RuleCase{"cubic_binomial_in_sinh", "partial fractions in an inner function", "sinh(x)/(a + b*sinh(x)**3)"},
+        RuleCase{"cubic_binomial_in_cosine", "partial fractions in an inner function", "1/(a + b*cos(x)**3)"},
+        // Double roots in sinh(x)**2.
+        RuleCase{"square_of_a_binomial_in_sinh_squared", "partial fractions in an inner function",
+                 "sinh(x)**2/(a - b*sinh(x)**4)**2"},
+        RuleCase{"square_of_a_quadratic_in_sinh", "partial fractions in an inner function",
+                 "1/(a + b*sinh(x) + c*sinh(x)**2)**2"},
+        // a - (x + 1)**4 - 2*(x + 1)**2 + 3 expanded: a quadratic in (x + 1)**2.
+        RuleCase{"biquadratic_in_a_shifted_variable", "partial fractions in an inner function",
+                 "(x + 2)/(a - x**4 - 4*x**3 - 8*x**2 - 8*x)"}),
     caseName);
 
 // Functions the engine takes for a + b*x by its rules for real symbols.
