@@ -43,7 +43,7 @@ gen derivativeOf(const gen& h, const gen& x) {
   if (auto ih = inverseHyperbolicInLog(h)) {
     const gen& z = ih->first;
     gen k = giac::ratnormal(giac::derive(z, x, ctx()), ctx());
-    return ih->second ? k / sq(z * z + gen(1)) : k / (sq(z - gen(1)) * sq(z + gen(1)));
+    return ih->second ? k / sq(giac::ratnormal(z * z + gen(1), ctx())) : k / (sq(z - gen(1)) * sq(z + gen(1)));
   }
   if (h.is_symb_of_sommet(giac::at_ln)) return giac::ratnormal(logDerivative(argOf(h), x), ctx());
   return giac::ratnormal(giac::derive(h, x, ctx()), ctx());
@@ -74,7 +74,10 @@ std::optional<gen> derivativeWithSquaresOut(const gen& h, const gen& x, StandIns
     return std::nullopt;
   }
   if (!isRational(z, x)) return std::nullopt;
-  auto root = squareFactorsOut(radicand, x, s, d);
+  // acosh's two roots as one, sqrt(1 - c**2*x**2) for acosh(c*x), even
+  // without square factors: the root that the integrand's sqrt(d - c**2*d*x**2)
+  // becomes without its constants, so that the two cancel.
+  auto root = squareFactorsOut(radicand, x, s, d, twoRoots);
   if (!root) return std::nullopt;
   if (twoRoots) {
     auto sq = [](const gen& a) { return giac::symbolic(giac::at_sqrt, a); };
@@ -84,6 +87,25 @@ std::optional<gen> derivativeWithSquaresOut(const gen& h, const gen& x, StandIns
     gen rational = giac::ratnormal(sign * giac::derive(z, x, ctx()) / root->outside, ctx());
     return root->radicand == gen(1) ? rational : rational / giac::symbolic(giac::at_sqrt, root->radicand);
   });
+}
+
+// The integral of B0 + B1*h + B2*h**2 + ... when every Bk is ck*h' with a
+// constant ck: the sum of ck*h**(k + 1)/(k + 1). Nothing otherwise.
+std::optional<gen> derivativeDivides(const std::vector<gen>& coefs, const gen& dh, const gen& h, const gen& x,
+                                     const Deadline& d) {
+  gen total(0);
+  for (std::size_t k = 0; k < coefs.size(); ++k) {
+    if (giac::is_zero(coefs[k])) continue;
+    // sqrt(A)*sqrt(A) is A only once evaluated, and what cancels with it
+    // only in a second pass.
+    auto c = within(d, 50, [&] {
+      gen once = giac::ratnormal(evaluated(coefs[k] / dh), ctx());
+      return giac::ratnormal(evaluated(once), ctx());
+    });
+    if (!c || dependsOn(*c, x)) return std::nullopt;
+    total = total + *c * giac::pow(h, gen(int(k + 1)), ctx()) / gen(int(k + 1));
+  }
+  return total;
 }
 
 // By parts: f = B0 + B1*h + B2*h**2 + ..., and the integral of Bk*h**k is
@@ -108,12 +130,16 @@ std::optional<gen> byParts(const gen& f, const gen& x, const Deadline& d, int de
       if (d.over()) return std::nullopt;
       // The first way within a part of the budget, so that the second one
       // still has its turn.
-      const Deadline part = squaresOut ? Deadline(d, d.leftMs() * 2 / 5) : d;
+      const Deadline part = squaresOut ? Deadline(d, d.leftMs() * 3 / 5) : d;
       StandIns s;
       auto dh = squaresOut ? derivativeWithSquaresOut(h, x, s, part)
                            : within(part, 100, [&] { return derivativeOf(h, x); });
       if (!dh) continue;
       const gen hAnswer = squaresOut ? acosh : h;
+      // Each Bk a constant times h': the integrand is P(h)*h', whose
+      // integral needs no parts, and parts on it would only go round.
+      if (auto direct = derivativeDivides(*coefs, *dh, hAnswer, x, part))
+        return s.symbols.empty() ? direct : within(d, 100, [&] { return s.restore(*direct); });
       gen total(0);
       bool ok = true;
       for (std::size_t k = 0; k < coefs->size() && ok; ++k) {
@@ -296,7 +322,7 @@ std::optional<gen> byPartsOnLinearFactor(const gen& f, const gen& x, const Deadl
 const Rule kParts{"parts", [](const Integrand& p) { return p.partsCandidates; },
                   [](const Integrand& p, const Deadline& d) { return byParts(p.f, p.x, d, p.depth); }, 4,
                   // Leave the engine its turn when parts go deep.
-                  [](const Integrand& p) { return p.depth == 0 ? 400 : 250; }};
+                  [](const Integrand& p) { return p.depth == 0 ? 600 : 250; }};
 
 const Rule kPartsOnPowers{
     "parts on powers of x", [](const Integrand& p) { return !p.rational && hasOp(p.f, *giac::at_exp); },
