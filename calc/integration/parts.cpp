@@ -220,12 +220,22 @@ std::optional<gen> byPartsOnPowers(const gen& f0, const gen& x, const Deadline& 
   std::vector<gen> exps;
   collect(
       f, x, [](const gen& g) { return g.is_symb_of_sommet(giac::at_exp); }, exps);
-  if (exps.size() != 1) return std::nullopt;
-  // f = R*exp(A)**m, the exponential perhaps in a denominator.
+  if (exps.empty()) return std::nullopt;
+  // f = R*exp(A)**m, the exponential perhaps in a denominator. Several
+  // exponentials whose arguments are integer multiples of the first one's,
+  // exp(t**2)/exp(3*t**2), are powers of it: exp(a)*exp(b) is exp(a + b)
+  // for every complex a and b.
   gen E = exps.front(), g = argOf(E);
   gen T = standIn();
+  giac::vecteur exponentials, powersOfT;
+  for (const auto& e : exps) {
+    exponentials.push_back(e);
+    auto m = within(d, 50, [&] { return giac::ratnormal(argOf(e) / g, ctx()); });
+    if (!m || m->type != giac::_INT_) return std::nullopt;
+    powersOfT.push_back(giac::pow(T, *m, ctx()));
+  }
   auto parts = within(d, 150, [&] {
-    gen h = giac::ratnormal(giac::subst(f, E, T, false, ctx()), ctx());
+    gen h = giac::ratnormal(giac::subst(f, exponentials, powersOfT, false, ctx()), ctx());
     for (int m : {1, -1, 2, -2, 3, -3, 4, -4}) {
       gen R = giac::ratnormal(h / giac::pow(T, gen(m), ctx()), ctx());
       if (dependsOn(R, T)) continue;

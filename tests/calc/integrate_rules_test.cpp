@@ -67,6 +67,9 @@ INSTANTIATE_TEST_SUITE_P(Parts, RuleFamily,
                                                     "(a + b*acosh(c*x))/(d + u*x**2)**(5/2)"},
                                            RuleCase{"inverse_cosine_of_a_reciprocal_over_a_root", "parts",
                                                     "x**3*(a + b*acos(1/(c*x)))/(d + u*x**2)**(3/2)"},
+                                           // exp(x**2)/exp(3*x**2) as one exponential, exp(-2*x**2).
+                                           RuleCase{"quotient_of_exponentials_over_a_power", "parts on powers of x",
+                                                    "exp(x**2)/(x**4*exp(3*x**2))"},
                                            RuleCase{"linear_over_one_plus_secant", "parts on a linear factor",
                                                     "x*u**(c + d*x)/(a + b*u**(c + d*x))**3"}),
                          caseName);
@@ -74,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(Parts, RuleFamily,
 INSTANTIATE_TEST_SUITE_P(
     Substitution, RuleFamily,
     ::testing::Values(RuleCase{"lambert_w_cubed_over_x", "inverse substitution", "LambertW(a*x)**3/x"},
+                      // In w = W(a*x), then t = sqrt(w): exp(t**2)/exp(3*t**2) over powers of t.
+                      RuleCase{"root_of_lambert_w_over_a_cube", "inverse substitution",
+                               "1/(x**3*sqrt(LambertW(a*x)))"},
                       RuleCase{"symbolic_power_of_x", "power substitution", "1/(x*(a + b/x**m))"},
                       RuleCase{"symbolic_power_of_a_linear_base", "linear base", "(a + b*x)**2*(c + d*x)**m"},
                       RuleCase{"power_of_tanh_under_a_root", "derivative divides",
