@@ -89,23 +89,66 @@ std::optional<gen> derivativeWithSquaresOut(const gen& h, const gen& x, StandIns
   });
 }
 
-// The integral of B0 + B1*h + B2*h**2 + ... when every Bk is ck*h' with a
-// constant ck: the sum of ck*h**(k + 1)/(k + 1). Nothing otherwise.
-std::optional<gen> derivativeDivides(const std::vector<gen>& coefs, const gen& dh, const gen& h, const gen& x,
-                                     const Deadline& d) {
+// Each Bk as ck*h' + Rk, ck the terms of Bk/h' free of x: ck*h'*h**k
+// integrates at once to ck*h**(k + 1)/(k + 1), and only Rk goes by parts.
+// The sum of the former, and the Rk; nothing when no Bk has such a term.
+// log(w*y)**2/y among powers of y would otherwise bring log(y) into the
+// antiderivatives Gk, and a second logarithm into the next integral.
+std::optional<std::pair<gen, std::vector<gen>>> derivativeTermsOut(const std::vector<gen>& coefs, const gen& dh,
+                                                                   const gen& h, const gen& x, const Deadline& d) {
   gen total(0);
+  std::vector<gen> rest;
+  bool found = false;
   for (std::size_t k = 0; k < coefs.size(); ++k) {
+    rest.push_back(coefs[k]);
     if (giac::is_zero(coefs[k])) continue;
     // sqrt(A)*sqrt(A) is A only once evaluated, and what cancels with it
     // only in a second pass.
-    auto c = within(d, 50, [&] {
-      gen once = giac::ratnormal(evaluated(coefs[k] / dh), ctx());
+    auto q = within(d, 100, [&] {
+      // Radicands in one normal form: sqrt(1 - c**2*x**2) of h' and
+      // sqrt(-c**2*x**2 + 1) of the integrand are the same root.
+      gen quotient = rewrite(coefs[k] / dh, [](const gen& n) -> std::optional<gen> {
+        if (n.is_symb_of_sommet(giac::at_sqrt))
+          return giac::symbolic(giac::at_sqrt, giac::ratnormal(argOf(n), ctx()));
+        if (isPower(n) && exponentOf(n).type == giac::_FRAC)
+          return giac::symbolic(giac::at_pow, seq({giac::ratnormal(baseOf(n), ctx()), exponentOf(n)}));
+        return std::nullopt;
+      });
+      gen once = giac::ratnormal(evaluated(quotient), ctx());
       return giac::ratnormal(evaluated(once), ctx());
     });
-    if (!c || dependsOn(*c, x)) return std::nullopt;
+    if (!q) return std::nullopt;
+    if (!dependsOn(*q, x)) {
+      found = true;
+      total = total + *q * giac::pow(h, gen(int(k + 1)), ctx()) / gen(int(k + 1));
+      rest.back() = gen(0);
+      continue;
+    }
+    // Otherwise only q = N/(C*x**m), a sum of powers of x, as after
+    // y = (a + b*x)/(c + d*x): its constant is N's coefficient of x**m over C.
+    if (!isRational(*q, x) || !fewNodes(*q, 4000)) continue;
+    auto c = within(d, 100, [&] {
+      gen num = giac::_numer(*q, ctx()), den = giac::_denom(*q, ctx());
+      gen dc = giac::_coeff(seq({den, x}), ctx()), nc = giac::_coeff(seq({num, x}), ctx());
+      if (dc.type != giac::_VECT || nc.type != giac::_VECT) return gen(0);
+      const giac::vecteur& dv = *dc._VECTptr;
+      const giac::vecteur& nv = *nc._VECTptr;
+      for (std::size_t i = 1; i < dv.size(); ++i)
+        if (!giac::is_zero(dv[i])) return gen(0);
+      const std::size_t m = dv.size() - 1;
+      if (nv.size() <= m) return gen(0);
+      return giac::ratnormal(nv[nv.size() - 1 - m] / dv[0], ctx());
+    });
+    if (!c) return std::nullopt;
+    if (giac::is_zero(*c)) continue;
+    auto r = within(d, 50, [&] { return giac::ratnormal(evaluated((*q - *c) * dh), ctx()); });
+    if (!r) return std::nullopt;
+    found = true;
     total = total + *c * giac::pow(h, gen(int(k + 1)), ctx()) / gen(int(k + 1));
+    rest.back() = *r;
   }
-  return total;
+  if (!found) return std::nullopt;
+  return std::make_pair(total, rest);
 }
 
 // By parts: f = B0 + B1*h + B2*h**2 + ..., and the integral of Bk*h**k is
@@ -136,14 +179,17 @@ std::optional<gen> byParts(const gen& f, const gen& x, const Deadline& d, int de
                            : within(part, 100, [&] { return derivativeOf(h, x); });
       if (!dh) continue;
       const gen hAnswer = squaresOut ? acosh : h;
-      // Each Bk a constant times h': the integrand is P(h)*h', whose
-      // integral needs no parts, and parts on it would only go round.
-      if (auto direct = derivativeDivides(*coefs, *dh, hAnswer, x, part))
-        return s.symbols.empty() ? direct : within(d, 100, [&] { return s.restore(*direct); });
       gen total(0);
+      std::vector<gen> rests = *coefs;
+      // Where every Bk is a constant times h', the integrand is P(h)*h',
+      // whose integral needs no parts, and parts on it would only go round.
+      if (auto split = derivativeTermsOut(*coefs, *dh, hAnswer, x, part)) {
+        total = split->first;
+        rests = split->second;
+      }
       bool ok = true;
-      for (std::size_t k = 0; k < coefs->size() && ok; ++k) {
-        const gen& B = (*coefs)[k];
+      for (std::size_t k = 0; k < rests.size() && ok; ++k) {
+        const gen& B = rests[k];
         if (giac::is_zero(B)) continue;
         auto Gk = antiderivative(B, x, part, depth + 1);
         if (!Gk) {

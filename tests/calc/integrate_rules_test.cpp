@@ -146,6 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
     ExponentialLogarithmic, RuleFamily,
     ::testing::Values(RuleCase{"logarithm_of_a_quotient_power", "logarithm of a linear fraction",
                                "(u + v*log(w*((a + b*x)/(c + d*x))**3))/(a*g + b*g*x)**3"},
+                      // In y = (a + b*x)/(c + d*x) the term with 1/y integrates at once to a
+                      // power of the logarithm; by parts it would bring in log(y).
+                      RuleCase{"square_of_a_logarithm_of_a_linear_fraction", "logarithm of a linear fraction",
+                               "(u + v*log(w*(a + b*x)/(c + d*x)))**2/((a*g + b*g*x)**3*(c*s + d*s*x)**3)"},
                       RuleCase{"constant_base_power", "frozen constants", "u**(c*(a + b*x))*x**2"},
                       // exp(g)*R/g'*P(x) with a polynomial P found from a linear system.
                       RuleCase{"exponential_of_an_arccotangent_over_a_root", "exponential times an algebraic factor",
