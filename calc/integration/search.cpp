@@ -54,6 +54,8 @@ const Rule* const kRules[] = {
     &kTangentAsVariable,
     &kLinearFractionOfLog,
     &kParts,
+    &kSquareAsVariable,
+    &kTwoLinearRoots,
     &kEngine,
     &kSubstitution,
     &kExponentialFactor,
