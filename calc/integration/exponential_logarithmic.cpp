@@ -106,7 +106,9 @@ std::optional<gen> byLinearFractionOfLog(const gen& f, const gen& x, const Deadl
     return giac::ratnormal(h * giac::derive(X, y, ctx()), ctx());
   });
   if (!g || dependsOn(*g, x)) return std::nullopt;
-  auto r = antiderivative(*g, y, d, depth + 1);
+  // At the same depth: in y the logarithm is log(w*y**n), simpler than
+  // before, and parts on it get the share they have at this depth.
+  auto r = antiderivative(*g, y, d, depth);
   if (!r) return std::nullopt;
   return within(d, 100, [&] { return giac::subst(*r, y, back, false, ctx()); });
 }

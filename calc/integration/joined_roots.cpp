@@ -64,7 +64,8 @@ std::optional<gen> joinedRoots(const gen& f, const gen& x, StandIns& s, const De
     s.meanings.push_back(sq(B2) / sq(N2));
     gen g = rewrite(f, [&](const gen& n) -> std::optional<gen> {
       auto h = halfPower(n);
-      if (!h) return std::nullopt;
+      // Other roots stay as they are.
+      if (!h || (h->first != B1 && h->first != B2)) return std::nullopt;
       gen by = h->first == B1 ? K1 * W / T : K2 * T;
       return giac::pow(by, gen(h->second), ctx());
     });

@@ -43,7 +43,7 @@ gen derivativeOf(const gen& h, const gen& x) {
   if (auto ih = inverseHyperbolicInLog(h)) {
     const gen& z = ih->first;
     gen k = giac::ratnormal(giac::derive(z, x, ctx()), ctx());
-    return ih->second ? k / sq(z * z + gen(1)) : k / (sq(z - gen(1)) * sq(z + gen(1)));
+    return ih->second ? k / sq(giac::ratnormal(z * z + gen(1), ctx())) : k / (sq(z - gen(1)) * sq(z + gen(1)));
   }
   if (h.is_symb_of_sommet(giac::at_ln)) return giac::ratnormal(logDerivative(argOf(h), x), ctx());
   return giac::ratnormal(giac::derive(h, x, ctx()), ctx());
@@ -74,7 +74,10 @@ std::optional<gen> derivativeWithSquaresOut(const gen& h, const gen& x, StandIns
     return std::nullopt;
   }
   if (!isRational(z, x)) return std::nullopt;
-  auto root = squareFactorsOut(radicand, x, s, d);
+  // acosh's two roots as one, sqrt(1 - c**2*x**2) for acosh(c*x), even
+  // without square factors: the root that the integrand's sqrt(d - c**2*d*x**2)
+  // becomes without its constants, so that the two cancel.
+  auto root = squareFactorsOut(radicand, x, s, d, twoRoots);
   if (!root) return std::nullopt;
   if (twoRoots) {
     auto sq = [](const gen& a) { return giac::symbolic(giac::at_sqrt, a); };
@@ -84,6 +87,68 @@ std::optional<gen> derivativeWithSquaresOut(const gen& h, const gen& x, StandIns
     gen rational = giac::ratnormal(sign * giac::derive(z, x, ctx()) / root->outside, ctx());
     return root->radicand == gen(1) ? rational : rational / giac::symbolic(giac::at_sqrt, root->radicand);
   });
+}
+
+// Each Bk as ck*h' + Rk, ck the terms of Bk/h' free of x: ck*h'*h**k
+// integrates at once to ck*h**(k + 1)/(k + 1), and only Rk goes by parts.
+// The sum of the former, and the Rk; nothing when no Bk has such a term.
+// log(w*y)**2/y among powers of y would otherwise bring log(y) into the
+// antiderivatives Gk, and a second logarithm into the next integral.
+std::optional<std::pair<gen, std::vector<gen>>> derivativeTermsOut(const std::vector<gen>& coefs, const gen& dh,
+                                                                   const gen& h, const gen& x, const Deadline& d) {
+  gen total(0);
+  std::vector<gen> rest;
+  bool found = false;
+  for (std::size_t k = 0; k < coefs.size(); ++k) {
+    rest.push_back(coefs[k]);
+    if (giac::is_zero(coefs[k])) continue;
+    // sqrt(A)*sqrt(A) is A only once evaluated, and what cancels with it
+    // only in a second pass.
+    auto q = within(d, 100, [&] {
+      // Radicands in one normal form: sqrt(1 - c**2*x**2) of h' and
+      // sqrt(-c**2*x**2 + 1) of the integrand are the same root.
+      gen quotient = rewrite(coefs[k] / dh, [](const gen& n) -> std::optional<gen> {
+        if (n.is_symb_of_sommet(giac::at_sqrt))
+          return giac::symbolic(giac::at_sqrt, giac::ratnormal(argOf(n), ctx()));
+        if (isPower(n) && exponentOf(n).type == giac::_FRAC)
+          return giac::symbolic(giac::at_pow, seq({giac::ratnormal(baseOf(n), ctx()), exponentOf(n)}));
+        return std::nullopt;
+      });
+      gen once = giac::ratnormal(evaluated(quotient), ctx());
+      return giac::ratnormal(evaluated(once), ctx());
+    });
+    if (!q) return std::nullopt;
+    if (!dependsOn(*q, x)) {
+      found = true;
+      total = total + *q * giac::pow(h, gen(int(k + 1)), ctx()) / gen(int(k + 1));
+      rest.back() = gen(0);
+      continue;
+    }
+    // Otherwise only q = N/(C*x**m), a sum of powers of x, as after
+    // y = (a + b*x)/(c + d*x): its constant is N's coefficient of x**m over C.
+    if (!isRational(*q, x) || !fewNodes(*q, 4000)) continue;
+    auto c = within(d, 100, [&] {
+      gen num = giac::_numer(*q, ctx()), den = giac::_denom(*q, ctx());
+      gen dc = giac::_coeff(seq({den, x}), ctx()), nc = giac::_coeff(seq({num, x}), ctx());
+      if (dc.type != giac::_VECT || nc.type != giac::_VECT) return gen(0);
+      const giac::vecteur& dv = *dc._VECTptr;
+      const giac::vecteur& nv = *nc._VECTptr;
+      for (std::size_t i = 1; i < dv.size(); ++i)
+        if (!giac::is_zero(dv[i])) return gen(0);
+      const std::size_t m = dv.size() - 1;
+      if (nv.size() <= m) return gen(0);
+      return giac::ratnormal(nv[nv.size() - 1 - m] / dv[0], ctx());
+    });
+    if (!c) return std::nullopt;
+    if (giac::is_zero(*c)) continue;
+    auto r = within(d, 50, [&] { return giac::ratnormal(evaluated((*q - *c) * dh), ctx()); });
+    if (!r) return std::nullopt;
+    found = true;
+    total = total + *c * giac::pow(h, gen(int(k + 1)), ctx()) / gen(int(k + 1));
+    rest.back() = *r;
+  }
+  if (!found) return std::nullopt;
+  return std::make_pair(total, rest);
 }
 
 // By parts: f = B0 + B1*h + B2*h**2 + ..., and the integral of Bk*h**k is
@@ -108,16 +173,23 @@ std::optional<gen> byParts(const gen& f, const gen& x, const Deadline& d, int de
       if (d.over()) return std::nullopt;
       // The first way within a part of the budget, so that the second one
       // still has its turn.
-      const Deadline part = squaresOut ? Deadline(d, d.leftMs() * 2 / 5) : d;
+      const Deadline part = squaresOut ? Deadline(d, d.leftMs() * 3 / 5) : d;
       StandIns s;
       auto dh = squaresOut ? derivativeWithSquaresOut(h, x, s, part)
                            : within(part, 100, [&] { return derivativeOf(h, x); });
       if (!dh) continue;
       const gen hAnswer = squaresOut ? acosh : h;
       gen total(0);
+      std::vector<gen> rests = *coefs;
+      // Where every Bk is a constant times h', the integrand is P(h)*h',
+      // whose integral needs no parts, and parts on it would only go round.
+      if (auto split = derivativeTermsOut(*coefs, *dh, hAnswer, x, part)) {
+        total = split->first;
+        rests = split->second;
+      }
       bool ok = true;
-      for (std::size_t k = 0; k < coefs->size() && ok; ++k) {
-        const gen& B = (*coefs)[k];
+      for (std::size_t k = 0; k < rests.size() && ok; ++k) {
+        const gen& B = rests[k];
         if (giac::is_zero(B)) continue;
         auto Gk = antiderivative(B, x, part, depth + 1);
         if (!Gk) {
@@ -194,12 +266,22 @@ std::optional<gen> byPartsOnPowers(const gen& f0, const gen& x, const Deadline& 
   std::vector<gen> exps;
   collect(
       f, x, [](const gen& g) { return g.is_symb_of_sommet(giac::at_exp); }, exps);
-  if (exps.size() != 1) return std::nullopt;
-  // f = R*exp(A)**m, the exponential perhaps in a denominator.
+  if (exps.empty()) return std::nullopt;
+  // f = R*exp(A)**m, the exponential perhaps in a denominator. Several
+  // exponentials whose arguments are integer multiples of the first one's,
+  // exp(t**2)/exp(3*t**2), are powers of it: exp(a)*exp(b) is exp(a + b)
+  // for every complex a and b.
   gen E = exps.front(), g = argOf(E);
   gen T = standIn();
+  giac::vecteur exponentials, powersOfT;
+  for (const auto& e : exps) {
+    exponentials.push_back(e);
+    auto m = within(d, 50, [&] { return giac::ratnormal(argOf(e) / g, ctx()); });
+    if (!m || m->type != giac::_INT_) return std::nullopt;
+    powersOfT.push_back(giac::pow(T, *m, ctx()));
+  }
   auto parts = within(d, 150, [&] {
-    gen h = giac::ratnormal(giac::subst(f, E, T, false, ctx()), ctx());
+    gen h = giac::ratnormal(giac::subst(f, exponentials, powersOfT, false, ctx()), ctx());
     for (int m : {1, -1, 2, -2, 3, -3, 4, -4}) {
       gen R = giac::ratnormal(h / giac::pow(T, gen(m), ctx()), ctx());
       if (dependsOn(R, T)) continue;
@@ -296,7 +378,7 @@ std::optional<gen> byPartsOnLinearFactor(const gen& f, const gen& x, const Deadl
 const Rule kParts{"parts", [](const Integrand& p) { return p.partsCandidates; },
                   [](const Integrand& p, const Deadline& d) { return byParts(p.f, p.x, d, p.depth); }, 4,
                   // Leave the engine its turn when parts go deep.
-                  [](const Integrand& p) { return p.depth == 0 ? 400 : 250; }};
+                  [](const Integrand& p) { return p.depth == 0 ? 600 : 250; }};
 
 const Rule kPartsOnPowers{
     "parts on powers of x", [](const Integrand& p) { return !p.rational && hasOp(p.f, *giac::at_exp); },

@@ -142,7 +142,28 @@ std::optional<gen> byLinearRatio(const gen& f, const gen& x, const Deadline& d, 
   });
 }
 
+// Whether f has roots of exactly two linear expressions in x and no other
+// roots: the engine spends long on them, the substitution is quick.
+bool twoLinearRoots(const gen& f, const gen& x) {
+  std::vector<gen> roots;
+  collect(
+      f, x, [](const gen& g) { return rootOf(g).has_value(); }, roots);
+  std::vector<gen> bases;
+  for (const auto& n : roots) {
+    gen B = rootOf(n)->first;
+    if (std::find(bases.begin(), bases.end(), B) == bases.end()) bases.push_back(B);
+  }
+  if (bases.size() != 2) return false;
+  for (const auto& B : bases)
+    if (!isRational(B, x) || !slope(B, x)) return false;
+  return true;
+}
+
 }  // namespace
+
+const Rule kTwoLinearRoots{"linear radicals", [](const Integrand& p) { return p.roots == 2 && twoLinearRoots(p.f, p.x); },
+                           [](const Integrand& p, const Deadline& d) { return byLinearRatio(p.f, p.x, d, p.depth); },
+                           2};
 
 const Rule kLinearRatio{"linear radicals", nullptr,
                         [](const Integrand& p, const Deadline& d) { return byLinearRatio(p.f, p.x, d, p.depth); },

@@ -212,14 +212,13 @@ extern const Rule kFrozenConstantsFirst, kConstantFactorsExpanded, kConstantFact
 extern const Rule kParts, kPartsOnPowers, kPartsOnPower, kPartsOnLinearFactor;
 // substitution.cpp
 extern const Rule kPowerSubstitutionForSymbolicPowers, kLinearBase, kSubstitution,
-    kPowerSubstitution, kDerivativeDivides;
+    kPowerSubstitution, kDerivativeDivides, kSquareAsVariable;
 // trigonometric.cpp
-extern const Rule kReductionFormula, kTangent, kTangentAsVariable, kHyperbolicTangentAsVariable, kMultipleAngles,
-    kTrigonometricSymmetry, kHyperbolicSymmetry;
+extern const Rule kReductionFormula, kTangent, kTangentAsVariable, kTanhAsVariable, kMultipleAngles, kTrigonometricSymmetry, kHyperbolicSymmetry;
 // sine_as_variable.cpp
 extern const Rule kSineOrCosineAsVariable;
 // radicals.cpp
-extern const Rule kLinearRatio;
+extern const Rule kLinearRatio, kTwoLinearRoots;
 // quadratic_roots.cpp
 extern const Rule kLinearFactorsOfRoot, kSharedFactorsOfRoots, kEulerSubstitution, kPartialFractionsOverRoot;
 // locally_linear.cpp
@@ -232,6 +231,8 @@ extern const Rule kHyperbolicOfLogAsPowers;
 extern const Rule kExponentialTimesAlgebraic;
 // power_of_log.cpp
 extern const Rule kPowerOfLog;
+// inner_partial_fractions.cpp
+extern const Rule kInnerPartialFractions;
 // exponential_logarithmic.cpp
 extern const Rule kLinearFractionOfLog, kExponentialFactor, kExponentialSubstitution;
 // engine_forms.cpp
@@ -258,11 +259,13 @@ std::optional<gen> splitQuadratics(const gen& f, const gen& x, StandIns& s, cons
                                    bool symbolicInPowersOnly = false);
 std::optional<gen> binomialRoots(const gen& f, const gen& x, StandIns& s, const Deadline& d);
 // sqrt(radicand) with its square factors in x out, as K*Q*sqrt(R) with a
-// stand-in K (square_factors.cpp); nothing when it has none.
+// stand-in K (square_factors.cpp); nothing when it has none, unless
+// `evenWithout`: then R is the radicand scaled to 1 at x = 0.
 struct SquareFactors {
   gen outside;   // K*Q
   gen radicand;  // R, 1 when nothing is left under the root
 };
-std::optional<SquareFactors> squareFactorsOut(const gen& radicand, const gen& x, StandIns& s, const Deadline& d);
+std::optional<SquareFactors> squareFactorsOut(const gen& radicand, const gen& x, StandIns& s, const Deadline& d,
+                                              bool evenWithout = false);
 
 }  // namespace morvanta::engine::integration

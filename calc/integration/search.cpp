@@ -55,6 +55,8 @@ const Rule* const kRules[] = {
     &kTangentAsVariable,
     &kLinearFractionOfLog,
     &kParts,
+    &kSquareAsVariable,
+    &kTwoLinearRoots,
     &kEngine,
     &kSubstitution,
     &kExponentialFactor,
@@ -68,13 +70,18 @@ const Rule* const kRules[] = {
     &kPowerSubstitution,
     &kExponentialSubstitution,
     &kDerivativeDivides,
-    &kHyperbolicTangentAsVariable,
+    // Before the symmetry of sinh and cosh, which spends all that is left on
+    // roots of sums in them.
+    &kTanhAsVariable,
     &kLinearRatio,
     &kTrigonometricSymmetry,
     &kMultipleAngles,
     &kHyperbolicSymmetry,
     &kSplitQuadratics,
     &kBinomialRoots,
+    // Simple fractions in sin(L), sinh(L), x**2 or x - h over roots the
+    // engine does not write itself.
+    &kInnerPartialFractions,
     &kPartsOnLinearFactor,
     // The engine on other forms of the integrand.
     &kInverseHyperbolicAsLog,

@@ -5,9 +5,8 @@
 // integrand becomes algebraic in t, with roots of linear factors that
 // combine: dt = k*cos(L) dx, and cos(L) is kappa*sqrt(1 - t**2) with
 // kappa = cos(L)/sqrt(1 - sin(L)**2), whose square is 1, so that kappa is
-// constant wherever it is defined. The same with t = cos(L), and for the
-// hyperbolic functions with cosh(L) = kappa*sqrt(1 + t**2), t = sinh(L),
-// and sinh(L) = kappa*sqrt(t**2 - 1), t = cosh(L).
+// constant wherever it is defined. The same with t = cos(L), and with
+// t = cosh(L) for roots of cosh(L) alone, sinh(L) = kappa*sqrt(t**2 - 1).
 //
 // Every step is an identity on principal branches: t is sin(L) itself, so
 // the roots of polynomials in t go back to roots of the same values, and
@@ -86,8 +85,12 @@ std::optional<gen> bySineOrCosine(const gen& f, const Integrand& p, const Deadli
                              fn(&giac::at_sec), fn(&giac::at_csc));
     to = giac::makevecteur(S, C, S / C, C / S, gen(1) / C, gen(1) / S);
   }
-  auto g = within(d, 100, [&] { return giac::subst(f, from, to, false, ctx()); });
-  if (!g || dependsOn(*g, p.x)) return std::nullopt;
+  // Powers of S and C merged: sqrt(C)*sqrt(C) is no root; such integrands
+  // are the engine's.
+  auto g = within(d, 100, [&] {
+    return evaluated(mergedPowers(mergedPowers(giac::subst(f, from, to, false, ctx()), S), C));
+  });
+  if (!g || dependsOn(*g, p.x) || fractionalPowers(*g) == 0) return std::nullopt;
   // t is the function every root is of; the roots of the other one would
   // become roots of roots.
   bool ofS = false, ofC = false;
@@ -96,17 +99,13 @@ std::optional<gen> bySineOrCosine(const gen& f, const Integrand& p, const Deadli
       ofS = ofS || dependsOn(b, S);
       ofC = ofC || dependsOn(b, C);
     }
-  if (ofS == ofC) return std::nullopt;
+  // Roots of sinh alone are for t = tanh(L) (kTanhAsVariable): with
+  // t = sinh(L) they would meet sqrt(1 + t**2) besides.
+  if (ofS == ofC || (hyperbolic && ofS)) return std::nullopt;
   const gen t = ofS ? S : C, u = ofS ? C : S;
   const gen one(1);
   // u = kappa*R; dt/dx = k*sign*u.
-  gen R2, sign(1);
-  if (hyperbolic) {
-    R2 = ofS ? one + t * t : t * t - one;
-  } else {
-    R2 = one - t * t;
-    if (!ofS) sign = gen(-1);
-  }
+  gen R2 = hyperbolic ? t * t - one : one - t * t, sign(!hyperbolic && !ofS ? -1 : 1);
   const gen kappa = standIn(), R = giac::symbolic(giac::at_sqrt, R2);
   StandIns s;
   s.symbols.push_back(kappa);

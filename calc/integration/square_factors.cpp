@@ -36,7 +36,7 @@ bool flatten(const gen& g, int k, std::vector<std::pair<gen, int>>& out) {
 }  // namespace
 
 std::optional<SquareFactors> squareFactorsOut(const gen& radicand, const gen& x, StandIns& s,
-                                              const Deadline& d) {
+                                              const Deadline& d, bool evenWithout) {
   auto parts = within(d, 150, [&] {
     std::vector<std::pair<gen, int>> factors;
     if (!flatten(giac::factor(giac::ratnormal(radicand, ctx()), false, ctx()), 1, factors))
@@ -57,7 +57,7 @@ std::optional<SquareFactors> squareFactorsOut(const gen& radicand, const gen& x,
       }
       if (k - 2 * h == 1) keep = keep * base;
     }
-    if (!found) return giac::undef;
+    if (!found && !evenWithout) return giac::undef;
     // 1 - c**2*x**2 rather than c**2*x**2 - 1: a numeric factor goes into K too.
     keep = giac::ratnormal(keep, ctx());
     gen at0 = giac::ratnormal(giac::subst(keep, x, gen(0), false, ctx()), ctx());

@@ -292,6 +292,28 @@ std::optional<gen> byLinearBase(const gen& f, const gen& x, const Deadline& d, i
   return std::nullopt;
 }
 
+// f = x*G(x**2): the integral of G(t)/2 in t = x**2, where roots of
+// quadratics in x are roots of linear expressions in t. By parts on
+// asin(c*x) or acosh(1/(c*x)) beside a root of d + u*x**2 the second
+// integral often has this form, with two such roots.
+std::optional<gen> bySquareOfX(const gen& f, const gen& x, const Deadline& d, int depth) {
+  gen t = standIn();
+  auto g = within(d, 100, [&] {
+    gen even = rewrite(giac::ratnormal(f / x, ctx()), [&](const gen& n) -> std::optional<gen> {
+      if (!isPower(n) || baseOf(n) != x || exponentOf(n).type != giac::_INT_ || exponentOf(n).val % 2 != 0)
+        return std::nullopt;
+      return giac::pow(t, gen(exponentOf(n).val / 2), ctx());
+    });
+    return evaluated(even / gen(2));
+  });
+  // An odd power of x left.
+  if (!g || dependsOn(*g, x)) return std::nullopt;
+  // At the same depth: the integrand in t is no harder than the one in x.
+  auto r = antiderivative(*g, t, d, depth);
+  if (!r) return std::nullopt;
+  return within(d, 100, [&] { return giac::subst(*r, t, giac::pow(x, gen(2), ctx()), false, ctx()); });
+}
+
 }  // namespace
 
 const Rule kPowerSubstitutionForSymbolicPowers{
@@ -312,6 +334,12 @@ const Rule kSubstitution{"inverse substitution", [](const Integrand& p) { return
 const Rule kPowerSubstitution{
     "power substitution", [](const Integrand& p) { return !p.rational; },
     [](const Integrand& p, const Deadline& d) { return byPowerSubstitution(p.f, p.x, d, p.depth); }, 1};
+
+// Before the engine, which spends long on two roots of quadratics and
+// answers with forms right only for real symbols of one sign.
+const Rule kSquareAsVariable{
+    "x**2 as the variable", [](const Integrand& p) { return p.roots >= 2; },
+    [](const Integrand& p, const Deadline& d) { return bySquareOfX(p.f, p.x, d, p.depth); }, 3};
 
 const Rule kDerivativeDivides{
     "derivative divides", nullptr,

@@ -381,10 +381,12 @@ std::optional<gen> byReductionFormula(const gen& f, const gen& x, const Deadline
 // cot(L) as cos(L)/sin(L)), makes it algebraic in t, with
 // dt = k*(1 + t**2) dx (-k*(1 + t**2) dx). It is a function of the tangent
 // when sin(L) = s*t and cos(L) = s leave no s in it (the other way round
-// for the cotangent). The same for tanh(L), with dt = k*(1 - t**2) dx:
-// sqrt(sinh(L))/sqrt(cosh(L)), (1/sinh(L)**2 - 1)**(3/2).
-std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, bool hyperbolic, const Deadline& d,
-                                       int depth) {
+// for the cotangent).
+// The same for sinh, cosh and tanh (hyperbolic): t = tanh(L) or
+// t = 1/tanh(L), dt = k*(1 - t**2) dx either way, cosh(L)**2 = 1/(1 - t**2)
+// with the one and sinh(L)**2 = 1/(t**2 - 1) with the other.
+std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, const Deadline& d, int depth,
+                                       bool hyperbolic = false) {
   auto L = commonLinearArgument(f, x, hyperbolic, d);
   if (!L) return std::nullopt;
   auto fn = [&](const giac::unary_function_ptr* const* op) { return giac::symbolic(*op, *L); };
@@ -392,17 +394,13 @@ std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, bool hyperbol
   const bool tangentFirst = dependsOn(f, T);
   gen t = standIn(), s = standIn();
   gen k = giac::derive(*L, x, ctx());
-  // 1 + tan(L)**2, 1 - tanh(L)**2: the derivative of t over k, and 1/cos(L)**2.
-  const gen W = hyperbolic ? gen(1) - t * t : gen(1) + t * t;
-  const std::vector<bool> orders = hyperbolic ? std::vector<bool>{false} : std::vector<bool>{!tangentFirst, tangentFirst};
-  for (bool byCot : orders) {
+  for (bool byCot : {!tangentFirst, tangentFirst}) {
     if (d.over()) return std::nullopt;
     // sin, cos, tan, cot, sec, csc of L.
     gen sine = byCot ? s : s * t, cosine = byCot ? s * t : s;
     gen tangent = sine / cosine;
     auto g = within(d, 150, [&] {
-      gen h = hyperbolic ? giac::subst(f,
-                                       giac::makevecteur(fn(&giac::at_sinh), fn(&giac::at_cosh), T),
+      gen h = hyperbolic ? giac::subst(f, giac::makevecteur(fn(&giac::at_sinh), fn(&giac::at_cosh), T),
                                        giac::makevecteur(sine, cosine, tangent), false, ctx())
                          : giac::subst(f,
                                        giac::makevecteur(fn(&giac::at_sin), fn(&giac::at_cos), T, fn(&giac::at_cot),
@@ -417,7 +415,8 @@ std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, bool hyperbol
         if (isPower(n)) return giac::symbolic(giac::at_pow, seq({giac::ratnormal(baseOf(n), ctx()), exponentOf(n)}));
         return std::nullopt;
       });
-      return giac::ratnormal(evaluated(h) / ((byCot ? -k : k) * W), ctx());
+      gen dt = hyperbolic ? k * (gen(1) - t * t) : (byCot ? -k : k) * (gen(1) + t * t);
+      return giac::ratnormal(evaluated(h) / dt, ctx());
     });
     if (!g || dependsOn(*g, x)) continue;
     // Roots of sin(L) and cos(L) apart, sqrt(c*sin(L))/sqrt(d*cos(L)): a
@@ -469,17 +468,22 @@ std::optional<gen> byTangentAsVariable(const gen& f, const gen& x, bool hyperbol
             },
             odd);
         if (!odd.empty()) return gen(s);
-        return giac::ratnormal(giac::subst(u, sigma, gen(1) / W, false, ctx()), ctx());
+        gen square = !hyperbolic ? gen(1) / (gen(1) + t * t)
+                     : byCot     ? gen(1) / (t * t - gen(1))
+                                 : gen(1) / (gen(1) - t * t);
+        return giac::ratnormal(giac::subst(u, sigma, square, false, ctx()), ctx());
       });
       if (!g || dependsOn(*g, s) || dependsOn(*g, sigma)) continue;
     }
-    gen back = byCot ? fn(&giac::at_cot) : T;
+    gen back = !byCot ? T : hyperbolic ? gen(1) / T : fn(&giac::at_cot);
     // An answer in t back in x: the stand-ins of the roots put back, then t
     // and s as the functions they are.
     auto inX = [&](const gen& r) {
       if (apart.symbols.empty()) return giac::subst(r, t, back, false, ctx());
       gen u = giac::subst(apart.restore(r), t, back, false, ctx());
-      return giac::subst(u, s, fn(hyperbolic ? &giac::at_cosh : byCot ? &giac::at_sin : &giac::at_cos), false, ctx());
+      const giac::unary_function_ptr* const* sOp = byCot ? (hyperbolic ? &giac::at_sinh : &giac::at_sin)
+                                                         : (hyperbolic ? &giac::at_cosh : &giac::at_cos);
+      return giac::subst(u, s, fn(sOp), false, ctx());
     };
     // t*G(t**2), as with sqrt(a + b*t**2 + c*t**4)/t: at once w = t**2.
     gen w = standIn();
@@ -604,14 +608,14 @@ const Rule kTangent{"tangent substitution", [](const Integrand& p) { return p.tr
 
 const Rule kTangentAsVariable{
     "tangent as the variable", [](const Integrand& p) { return p.trigonometric && p.roots > 0; },
-    [](const Integrand& p, const Deadline& d) { return byTangentAsVariable(p.f, p.x, false, d, p.depth); }, 1,
+    [](const Integrand& p, const Deadline& d) { return byTangentAsVariable(p.f, p.x, d, p.depth); }, 1,
     [](const Integrand&) { return 550; }};
 
-const Rule kHyperbolicTangentAsVariable{
-    "hyperbolic tangent as the variable",
-    [](const Integrand& p) { return p.hyperbolic && !p.trigonometric && p.roots > 0; },
-    [](const Integrand& p, const Deadline& d) { return byTangentAsVariable(p.f, p.x, true, d, p.depth); }, 1,
-    [](const Integrand&) { return 550; }};
+const Rule kTanhAsVariable{
+    "hyperbolic tangent as the variable", [](const Integrand& p) { return p.hyperbolic && p.roots > 0; },
+    [](const Integrand& p, const Deadline& d) { return byTangentAsVariable(p.f, p.x, d, p.depth, true); }, 1,
+    // Where it helps it answers fast; the symmetry of sinh and cosh comes next.
+    [](const Integrand&) { return 300; }};
 
 const Rule kMultipleAngles{
     "multiple angles", [](const Integrand& p) { return p.trigonometric; },

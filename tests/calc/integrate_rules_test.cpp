@@ -56,6 +56,20 @@ INSTANTIATE_TEST_SUITE_P(Parts, RuleFamily,
                                                     "(a + b*acosh(1/(c*x)))*(d + u*x)**3"},
                                            // The constant 1/a**2 out of the derivative's root.
                                            RuleCase{"arccosine_over_a_power", "parts", "acos(x/a)/x**4"},
+                                           // Every coefficient a constant times the derivative of
+                                           // asinh(c*x): no parts needed.
+                                           RuleCase{"square_of_inverse_sinh_times_its_derivative", "parts",
+                                                    "(a + b*asinh(c*x))**2/sqrt(c**2*x**2 + 1)"},
+                                           // The second integral has sqrt(1 - c**2*x**2) beside
+                                           // sqrt(d + u*x**2) and is odd: in t = x**2 two roots of
+                                           // linear expressions.
+                                           RuleCase{"inverse_cosh_over_a_power_of_a_quadratic_root", "parts",
+                                                    "(a + b*acosh(c*x))/(d + u*x**2)**(5/2)"},
+                                           RuleCase{"inverse_cosine_of_a_reciprocal_over_a_root", "parts",
+                                                    "x**3*(a + b*acos(1/(c*x)))/(d + u*x**2)**(3/2)"},
+                                           // exp(x**2)/exp(3*x**2) as one exponential, exp(-2*x**2).
+                                           RuleCase{"quotient_of_exponentials_over_a_power", "parts on powers of x",
+                                                    "exp(x**2)/(x**4*exp(3*x**2))"},
                                            RuleCase{"linear_over_one_plus_secant", "parts on a linear factor",
                                                     "x*u**(c + d*x)/(a + b*u**(c + d*x))**3"}),
                          caseName);
@@ -63,10 +77,17 @@ INSTANTIATE_TEST_SUITE_P(Parts, RuleFamily,
 INSTANTIATE_TEST_SUITE_P(
     Substitution, RuleFamily,
     ::testing::Values(RuleCase{"lambert_w_cubed_over_x", "inverse substitution", "LambertW(a*x)**3/x"},
+                      // In w = W(a*x), then t = sqrt(w): exp(t**2)/exp(3*t**2) over powers of t.
+                      RuleCase{"root_of_lambert_w_over_a_cube", "inverse substitution",
+                               "1/(x**3*sqrt(LambertW(a*x)))"},
                       RuleCase{"symbolic_power_of_x", "power substitution", "1/(x*(a + b/x**m))"},
                       RuleCase{"symbolic_power_of_a_linear_base", "linear base", "(a + b*x)**2*(c + d*x)**m"},
                       RuleCase{"power_of_tanh_under_a_root", "derivative divides",
-                               "1/((a + b/tanh(x)**2)**(3/2)*tanh(x)**3)"}),
+                               "1/((a + b/tanh(x)**2)**(3/2)*tanh(x)**3)"},
+                      RuleCase{"odd_integrand_with_two_quadratic_roots", "x**2 as the variable",
+                               "x/(sqrt(a + b*x**2)*(c + g*x**2)**(3/2))"},
+                      RuleCase{"odd_power_times_a_quotient_of_roots", "x**2 as the variable",
+                               "x**3*sqrt(a + b*x**2)/sqrt(c + g*x**2)"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,6 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // t = tanh(x), dt = (1 - t**2) dx.
                       RuleCase{"quotient_of_roots_of_sinh_and_cosh", "hyperbolic tangent as the variable",
                                "sqrt(c*sinh(x))/sqrt(d*cosh(x))"},
+                      // t = 1/tanh(x): sinh(x)**2 is 1/(t**2 - 1).
+                      RuleCase{"root_of_a_sum_with_an_inverse_square_of_sinh", "hyperbolic tangent as the variable",
+                               "(a + b/sinh(c + d*x)**2)**(3/2)"},
+                      // t = tanh(x): cosh(x)**2 is 1/(1 - t**2).
+                      RuleCase{"root_of_a_sum_with_an_inverse_square_of_cosh", "hyperbolic tangent as the variable",
+                               "sqrt(a + cosh(x)**(-2))"},
                       RuleCase{"multiple_angles_of_one_argument", "multiple angles",
                                "(c + d*x)**3*sin(3*a + 3*b*x)*csc(a + b*x)"},
                       RuleCase{"polynomial_over_a_tangent_with_complex_coefficients", "trigonometric as exponentials",
@@ -128,7 +155,10 @@ INSTANTIATE_TEST_SUITE_P(Radicals, RuleFamily,
 
 INSTANTIATE_TEST_SUITE_P(
     QuadraticRoots, RuleFamily,
-    ::testing::Values(RuleCase{"polynomial_over_a_root", "Euler substitution", "x**2*(d + u*x)/sqrt(d**2 - u**2*x**2)"},
+    ::testing::Values(RuleCase{"polynomial_over_a_root", "Euler substitution", "x**2*(d + u*x)/sqrt(a - u**2*x**2)"},
+                      // d**2 - u**2*x**2 splits: two roots of linear factors.
+                      RuleCase{"polynomial_over_a_root_of_a_difference_of_squares", "linear factors of a root",
+                               "x**2*(d + u*x)/sqrt(d**2 - u**2*x**2)"},
                       RuleCase{"power_of_a_root_over_a_quadratic", "partial fractions over a root",
                                "(a + b*x + c*x**2)**(3/2)/(d + x**2)"},
                       // A linear radicand: 1 + x**2 splits, and each term has one linear factor.
@@ -148,6 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
     ExponentialLogarithmic, RuleFamily,
     ::testing::Values(RuleCase{"logarithm_of_a_quotient_power", "logarithm of a linear fraction",
                                "(u + v*log(w*((a + b*x)/(c + d*x))**3))/(a*g + b*g*x)**3"},
+                      // In y = (a + b*x)/(c + d*x) the term with 1/y integrates at once to a
+                      // power of the logarithm; by parts it would bring in log(y).
+                      RuleCase{"square_of_a_logarithm_of_a_linear_fraction", "logarithm of a linear fraction",
+                               "(u + v*log(w*(a + b*x)/(c + d*x)))**2/((a*g + b*g*x)**3*(c*s + d*s*x)**3)"},
                       RuleCase{"constant_base_power", "frozen constants", "u**(c*(a + b*x))*x**2"},
                       // exp(g)*R/g'*P(x) with a polynomial P found from a linear system.
                       RuleCase{"exponential_of_an_arccotangent_over_a_root", "exponential times an algebraic factor",
@@ -176,11 +210,40 @@ INSTANTIATE_TEST_SUITE_P(
                       // sqrt(d + c*d*x)/sqrt(u - c*u*x) as K*(1 + c*x)/sqrt(1 - c**2*x**2).
                       RuleCase{"roots_of_two_linear_factors_beside_arcsine", "joined roots",
                                "(a + b*asin(c*x))*(f - c*f*x)**(5/2)/sqrt(c*d*x + d)"},
+                      // The root of asinh(c*x), as the engine writes it, stays as it is.
+                      RuleCase{"roots_of_two_linear_factors_beside_inverse_sinh", "joined roots",
+                               "x*(a + b*asinh(c*x))/(sqrt(I*c*d*x + d)*sqrt(-I*c*f*x + f))"},
                       RuleCase{"hyperbolic_sine_of_a_logarithm", "hyperbolic of a logarithm as powers",
                                "x**m*sinh(a + b*log(c*x**k))**3"},
                       // sqrt(d - c**2*d*x**2) as K*sqrt(1 - c**2*x**2), the root of the derivative of asin.
                       RuleCase{"root_with_a_constant_beside_arcsine", "roots without constant factors",
-                               "(a + b*asin(c*x))*(f + g*x)**3*sqrt(d - c**2*d*x**2)"}),
+                               "(a + b*asin(c*x))*(f + g*x)**3*sqrt(d - c**2*d*x**2)"},
+                      // sqrt(c*x - 1)*sqrt(c*x + 1) of the derivative of acosh(c*x) as
+                      // K*sqrt(1 - c**2*x**2), the integrand's root without its constant.
+                      RuleCase{"root_with_a_constant_beside_inverse_cosh", "roots without constant factors",
+                               "x*(a + b*acosh(c*x))/(d - c**2*d*x**2)**(3/2)"}),
+    caseName);
+
+// A polynomial denominator in sin, sinh, cos, u**2 or a shifted x, over roots
+// written with square and cube roots, each simple fraction integrated once.
+INSTANTIATE_TEST_SUITE_P(
+    InnerPartialFractions, RuleFamily,
+    ::testing::Values(
+        // A polynomial part beside the two roots of the quadratic.
+        RuleCase{"fourth_power_of_sine_over_a_quadratic_in_sine", "partial fractions in an inner function",
+                 "sin(x)**4/(a + b*sin(x) + c*sin(x)**2)"},
+        // The cube roots of -a/b without the roots of unity, whose I*sqrt(3)/2 - 1/2
+        // would not read back inside a root.
+        RuleCase{"cubic_binomial_in_sinh", "partial fractions in an inner function", "sinh(x)/(a + b*sinh(x)**3)"},
+        RuleCase{"cubic_binomial_in_cosine", "partial fractions in an inner function", "1/(a + b*cos(x)**3)"},
+        // Double roots in sinh(x)**2.
+        RuleCase{"square_of_a_binomial_in_sinh_squared", "partial fractions in an inner function",
+                 "sinh(x)**2/(a - b*sinh(x)**4)**2"},
+        RuleCase{"square_of_a_quadratic_in_sinh", "partial fractions in an inner function",
+                 "1/(a + b*sinh(x) + c*sinh(x)**2)**2"},
+        // a - (x + 1)**4 - 2*(x + 1)**2 + 3 expanded: a quadratic in (x + 1)**2.
+        RuleCase{"biquadratic_in_a_shifted_variable", "partial fractions in an inner function",
+                 "(x + 2)/(a - x**4 - 4*x**3 - 8*x**2 - 8*x)"}),
     caseName);
 
 // Functions the engine takes for a + b*x by its rules for real symbols.
