@@ -10,6 +10,7 @@
 // Abs, sign, re, im and the like is offered in forms without them, which the
 // caller checks against the question.
 
+#include <algorithm>
 #include <cmath>
 
 #include "calc/engine_giac.hpp"
@@ -95,8 +96,12 @@ bool contradicts(const giac::gen& a, const giac::gen& b) {
   // Far points for the most part: x**(n/4) and (x**n)**(1/4) differ only
   // where n*log(x) leaves the strip |Im| < pi, which few points near the
   // unit circle reach once five or more symbols share the directions.
+  // More points with more symbols: the engine's split of sqrt(c + I*d) into
+  // real and imaginary parts, right for real c and d, is wrong at about one
+  // complex point in eight, which 20 points missed in (a - b)*sqrt(c + I*d).
+  const int count = std::min(64, 16 + 12 * int(symbols.size()));
   SamplePoints points(symbols, 7);
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < count; ++i) {
     PointValues at = i == 0 ? points.positive() : i < 4 ? points.complex() : points.far();
     auto va = pointValue(a, at), vb = pointValue(b, at);
     if (va && vb && std::abs(*va - *vb) > 1e-12L * (std::abs(*va) + std::abs(*vb))) return true;

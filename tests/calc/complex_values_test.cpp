@@ -69,6 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Echo{"logarithm_of_an_exponential", "log(exp(x))", "log(exp(x))"},
                     Echo{"inverse_of_a_function", "asin(sin(x))", "asin(sin(x))"},
                     Echo{"power_of_a_square", "(x**2)**a", "(x**2)**a"},
+                    // Not the engine's split into real and imaginary parts,
+                    // sqrt(2*sqrt(k**2 + x**2) + 2*k)*(I*x/(k + sqrt(k**2 + x**2)) + 1)/2,
+                    // which is wrong at about one complex point in eight.
+                    Echo{"root_with_an_imaginary_term", "(a - b)*sqrt(k + I*x)", "(a - b)*sqrt(k + I*x)"},
+                    Echo{"root_with_an_imaginary_term_among_products", "a*b*sqrt(k + I*x)", "a*b*sqrt(k + I*x)"},
                     // Not -log(x + sqrt(x*x - 1)), which is wrong where Re(x) < 0.
                     Echo{"negated_inverse_hyperbolic_cosine", "-acosh(x)", "-acosh(x)"},
                     Echo{"exponential_of_a_negated_inverse", "exp(-acosh(x))", "exp(-acosh(x))"},
