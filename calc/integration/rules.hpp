@@ -138,6 +138,10 @@ bool hasConstantBasePower(const gen& f, const gen& x);
 // that depends on x, if there is one and it is linear in x
 // (trigonometric.cpp).
 std::optional<gen> commonLinearArgument(const gen& f, const gen& x, bool hyperbolic, const Deadline& d);
+// The functions of L (sin, cos, tan, cot, sec, csc; sinh, cosh, tanh when
+// `hyperbolic`) and each written with stand-ins S and C for the sine and
+// the cosine of L, for giac::subst (trigonometric.cpp).
+std::pair<giac::vecteur, giac::vecteur> asSineAndCosine(const gen& L, bool hyperbolic, const gen& S, const gen& C);
 // Functions whose derivative is simpler than they are: integrated by parts.
 bool isPartsCandidate(const gen& g);
 // What can serve as a new variable t = h(x).

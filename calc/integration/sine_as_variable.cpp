@@ -76,15 +76,7 @@ std::optional<gen> bySineOrCosine(const gen& f, const Integrand& p, const Deadli
   auto fn = [&](const giac::unary_function_ptr* const* op) { return giac::symbolic(*op, *L); };
   // S and C stand for the sine and the cosine of L; one of them is t.
   gen S = standIn(), C = standIn();
-  giac::vecteur from, to;
-  if (hyperbolic) {
-    from = giac::makevecteur(fn(&giac::at_sinh), fn(&giac::at_cosh), fn(&giac::at_tanh));
-    to = giac::makevecteur(S, C, S / C);
-  } else {
-    from = giac::makevecteur(fn(&giac::at_sin), fn(&giac::at_cos), fn(&giac::at_tan), fn(&giac::at_cot),
-                             fn(&giac::at_sec), fn(&giac::at_csc));
-    to = giac::makevecteur(S, C, S / C, C / S, gen(1) / C, gen(1) / S);
-  }
+  const auto [from, to] = asSineAndCosine(*L, hyperbolic, S, C);
   // Powers of S and C merged: sqrt(C)*sqrt(C) is no root; such integrands
   // are the engine's.
   auto g = within(d, 100, [&] {

@@ -11,6 +11,16 @@
 
 namespace morvanta::engine::integration {
 
+std::pair<giac::vecteur, giac::vecteur> asSineAndCosine(const gen& L, bool hyperbolic, const gen& S, const gen& C) {
+  auto fn = [&](const giac::unary_function_ptr* const* op) { return giac::symbolic(*op, L); };
+  if (hyperbolic)
+    return {giac::makevecteur(fn(&giac::at_sinh), fn(&giac::at_cosh), fn(&giac::at_tanh)),
+            giac::makevecteur(S, C, S / C)};
+  return {giac::makevecteur(fn(&giac::at_sin), fn(&giac::at_cos), fn(&giac::at_tan), fn(&giac::at_cot),
+                            fn(&giac::at_sec), fn(&giac::at_csc)),
+          giac::makevecteur(S, C, S / C, C / S, gen(1) / C, gen(1) / S)};
+}
+
 // The argument shared by every trigonometric (or hyperbolic) function in f
 // that depends on x, if there is one and it is linear in x.
 std::optional<gen> commonLinearArgument(const gen& f, const gen& x, bool hyperbolic, const Deadline& d) {
@@ -46,15 +56,7 @@ std::optional<gen> bySymmetry(const gen& f, const gen& x, bool hyperbolic, const
   if (!L) return std::nullopt;
   gen S = standIn(), C = standIn(), t = standIn();
   auto fn = [&](const giac::unary_function_ptr* const* op) { return giac::symbolic(*op, *L); };
-  giac::vecteur from, to;
-  if (hyperbolic) {
-    from = giac::makevecteur(fn(&giac::at_sinh), fn(&giac::at_cosh), fn(&giac::at_tanh));
-    to = giac::makevecteur(S, C, S / C);
-  } else {
-    from = giac::makevecteur(fn(&giac::at_sin), fn(&giac::at_cos), fn(&giac::at_tan), fn(&giac::at_cot),
-                             fn(&giac::at_sec), fn(&giac::at_csc));
-    to = giac::makevecteur(S, C, S / C, C / S, gen(1) / C, gen(1) / S);
-  }
+  const auto [from, to] = asSineAndCosine(*L, hyperbolic, S, C);
   auto g = within(d, 100, [&] { return giac::subst(f, from, to, false, ctx()); });
   if (!g || dependsOn(*g, x)) return std::nullopt;
   auto parity = [&](const gen& s, const gen& c) {
