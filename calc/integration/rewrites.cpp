@@ -15,6 +15,15 @@ gen StandIns::restore(const gen& g) const {
   return r;
 }
 
+gen StandIns::standFor(const gen& meaning) {
+  for (std::size_t i = 0; i < meanings.size(); ++i)
+    if (meanings[i] == meaning) return symbols[i];
+  gen t = standIn();
+  symbols.push_back(t);
+  meanings.push_back(meaning);
+  return t;
+}
+
 
 // Functions of the constants alone (log(u), sqrt(b**2 - 4*a*c), u**(1/3))
 // become plain symbols: the engine then makes no assumption about their sign.
@@ -39,12 +48,7 @@ gen frozenConstants(const gen& f, const gen& x, StandIns& s) {
         g.is_symb_of_sommet(giac::at_neg) || g.is_symb_of_sommet(giac::at_inv))
       return std::nullopt;
     if (isPower(g) && exponentOf(g).type == giac::_INT_) return std::nullopt;
-    for (std::size_t i = 0; i < s.meanings.size(); ++i)
-      if (s.meanings[i] == g) return s.symbols[i];
-    gen t = standIn();
-    s.symbols.push_back(t);
-    s.meanings.push_back(g);
-    return t;
+    return s.standFor(g);
   }));
 }
 
@@ -93,13 +97,7 @@ std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, c
         rest = rest * giac::symbolic(giac::at_pow, seq({base, e}));
       }
       if (!worth) return std::nullopt;
-      gen meaning = g / rest;
-      for (std::size_t i = 0; i < s.meanings.size(); ++i)
-        if (s.meanings[i] == meaning) return s.symbols[i] * rest;
-      gen t = standIn();
-      s.symbols.push_back(t);
-      s.meanings.push_back(meaning);
-      return t * rest;
+      return s.standFor(g / rest) * rest;
     });
   } catch (const Failure&) {
     throw;

@@ -254,6 +254,9 @@ struct StandIns {
   giac::vecteur symbols, meanings;
   // Later stand-ins may stand for expressions of earlier ones.
   gen restore(const gen& g) const;
+  // The stand-in for `meaning`: the one that stands for it already, or a
+  // new one.
+  gen standFor(const gen& meaning);
 };
 gen frozenConstants(const gen& f, const gen& x, StandIns& s);
 std::optional<gen> constantFactorsOut(const gen& f, const gen& x, StandIns& s, const Deadline& d,

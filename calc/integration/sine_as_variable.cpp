@@ -57,13 +57,7 @@ gen monicRoots(const gen& g, const gen& t, StandIns& s, const Deadline& d) {
     gen root = giac::symbolic(giac::at_pow, seq({*monic, *e}));
     // Monic already: only written in the one order, 1 + t as t + 1.
     if (giac::is_zero(giac::ratnormal(*monic - b, ctx()))) return *monic == b ? std::optional<gen>() : root;
-    gen meaning = n / root;
-    for (std::size_t i = 0; i < s.meanings.size(); ++i)
-      if (s.meanings[i] == meaning) return s.symbols[i] * root;
-    gen K = standIn();
-    s.symbols.push_back(K);
-    s.meanings.push_back(meaning);
-    return K * root;
+    return s.standFor(n / root) * root;
   });
 }
 
