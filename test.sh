@@ -38,6 +38,21 @@ sanitizer_environment() {
 
 # The calc library, morvanta-batch and their tests, without windows or
 # benchmarks. The reliability tests run the sanitized program too.
+# One serial rerun of the tests that failed in a run of directory $1, by
+# name: ctest numbers the tests of a run with -E among those it selected, so
+# its --rerun-failed, which goes by those numbers, would run other tests.
+rerun_failed() {
+  local dir=$1 line name pattern=""
+  while IFS= read -r line; do
+    name=${line#*:}
+    name=${name%%  #*}
+    name=$(sed 's/[][\\.*^$+?(){}|]/\\&/g' <<<"$name")
+    pattern+="${pattern:+|}$name"
+  done <"$dir/Testing/Temporary/LastTestsFailed.log"
+  [[ -n $pattern ]] || return 1
+  ctest --test-dir "$dir" --output-on-failure -R "^($pattern)( |\$)"
+}
+
 sanitizer_tests() {
   local dir=build-asan
   sanitizer_environment
@@ -47,10 +62,12 @@ sanitizer_tests() {
   # slowdown on a busy machine can exhaust: failures get one serial rerun.
   # The antiderivative searches (the rule tables, and definite integrals
   # taken from an antiderivative) must succeed within
-  # their budget, which the slowdown exhausts for some integrands every time:
+  # their budget, which the slowdown exhausts for some integrands every time,
+  # and the searches that find nothing must end within a bound of processor
+  # time that the slowdown passes:
   # they run for memory errors only (a finding aborts the process; a missed antiderivative only
   # fails its row, exit status 1).
-  local searches='Integrals/Antiderivative.*:*/RuleFamily.*:Definite/IntegralFromAnAntiderivative.*'
+  local searches='Integrals/Antiderivative.*:Integrals/Unevaluated.*:*/RuleFamily.*:Definite/IntegralFromAnAntiderivative.*'
   # The engine's own integration of x**3/(a + b*(c + d*x)**4), which the two
   # tests of the settings an operation or a calculation leaves behind need,
   # trips the alignment check inside the engine's values (a finding inside
@@ -61,8 +78,8 @@ sanitizer_tests() {
   # So do the tests of memory left behind: the address sanitizer keeps freed
   # blocks in quarantine and answers for the allocator's figures itself.
   ctest --test-dir "$dir" --output-on-failure -j2 \
-    -E '^(Integrals/Antiderivative|[A-Za-z]+/RuleFamily|Definite/IntegralFromAnAntiderivative)\.|^CalculationEnd\.LeavesTheEngineSettingsAsTheyWere$|^EngineOperation\.LeavesTheEngineSettingsAsItFoundThem$|^IntegralDeterminism\.|^reliability\.(MemoryGrowth|Values/LambertWNumeric)\.' ||
-    ctest --test-dir "$dir" --output-on-failure --rerun-failed
+    -E '^(Integrals/Antiderivative|Integrals/Unevaluated|[A-Za-z]+/RuleFamily|Definite/IntegralFromAnAntiderivative)\.|^CalculationEnd\.LeavesTheEngineSettingsAsTheyWere$|^EngineOperation\.LeavesTheEngineSettingsAsItFoundThem$|^IntegralDeterminism\.|^reliability\.(MemoryGrowth|Values/LambertWNumeric)\.' ||
+    rerun_failed "$dir"
   local status=0
   "$dir/bin/calc_tests" --gtest_filter="$searches" --gtest_brief=1 || status=$?
   if ((status > 1)); then
