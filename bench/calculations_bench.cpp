@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "calc/calculations.hpp"
-#include "calc/form_defaults.hpp"
-#include "calc/session.hpp"
+#include "calc/calculations/calculations.hpp"
+#include "calc/forms/form_defaults.hpp"
+#include "calc/calculations/session.hpp"
 
 namespace morvanta {
 namespace {

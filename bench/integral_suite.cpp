@@ -39,13 +39,13 @@
 #include <thread>
 #include <vector>
 
-#include "calc/engine.hpp"
-#include "calc/failure.hpp"
-#include "calc/integration/integral.hpp"
-#include "calc/reader.hpp"
-#include "calc/report.hpp"
-#include "calc/session.hpp"
-#include "calc/symbols.hpp"
+#include "calc/engine/engine.hpp"
+#include "calc/report/failure.hpp"
+#include "calc/engine/integration/integral.hpp"
+#include "calc/reading/reader.hpp"
+#include "calc/report/report.hpp"
+#include "calc/calculations/session.hpp"
+#include "calc/reading/symbols.hpp"
 
 #ifndef MORVANTA_INTEGRAL_SUITE
 #define MORVANTA_INTEGRAL_SUITE "indefinite.jsonl"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "calc/reader.hpp"
+#include "calc/reading/reader.hpp"
 #include "tests/reliability/round_trip.hpp"
 
 namespace {

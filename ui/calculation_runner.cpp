@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "calc/engine.hpp"
+#include "calc/engine/engine.hpp"
 #include "ui/engine_thread.hpp"
 
 namespace morvanta {

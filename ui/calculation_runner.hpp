@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "calc/session.hpp"
+#include "calc/calculations/session.hpp"
 
 namespace morvanta {
 

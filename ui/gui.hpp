@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "calc/session.hpp"
+#include "calc/calculations/session.hpp"
 
 namespace morvanta {
 

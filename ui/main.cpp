@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <clocale>
 
-#include "calc/engine.hpp"
-#include "calc/session.hpp"
+#include "calc/engine/engine.hpp"
+#include "calc/calculations/session.hpp"
 #include "ui/form_font.hpp"
 #include "ui/gui.hpp"
 

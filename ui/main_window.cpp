@@ -9,8 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "calc/calculations.hpp"
-#include "calc/form_defaults.hpp"
+#include "calc/calculations/calculations.hpp"
+#include "calc/forms/form_defaults.hpp"
 #include "ui/calculation_runner.hpp"
 #include "ui/form_layout.hpp"
 #include "ui/icon.hpp"

@@ -3,8 +3,8 @@
 
 #include <QMainWindow>
 
-#include "calc/form_defaults.hpp"
-#include "calc/session.hpp"
+#include "calc/forms/form_defaults.hpp"
+#include "calc/calculations/session.hpp"
 
 class QLineEdit;
 class QMenu;

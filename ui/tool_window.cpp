@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
-#include "calc/calculations.hpp"
+#include "calc/calculations/calculations.hpp"
 #include "ui/calculation_runner.hpp"
 #include "ui/form_layout.hpp"
 #include "ui/press_button.hpp"

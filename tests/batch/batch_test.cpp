@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/batch.hpp"
+#include "batch/batch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "calc/calculations.hpp"
-#include "calc/form_defaults.hpp"
-#include "calc/session.hpp"
+#include "calc/calculations/calculations.hpp"
+#include "calc/forms/form_defaults.hpp"
+#include "calc/calculations/session.hpp"
 
 namespace morvanta {
 namespace {

@@ -3,7 +3,7 @@
 // them: the reports line by line, where they stop when they fail, and the
 // symbol table they share.
 
-#include "calc/calculations.hpp"
+#include "calc/calculations/calculations.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "calc/form_defaults.hpp"
-#include "calc/session.hpp"
+#include "calc/forms/form_defaults.hpp"
+#include "calc/calculations/session.hpp"
 #include "test_support.hpp"
 
 namespace morvanta {

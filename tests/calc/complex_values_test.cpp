@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "calc/calculations.hpp"
-#include "calc/form_defaults.hpp"
-#include "calc/integration/integral.hpp"
-#include "calc/session.hpp"
+#include "calc/calculations/calculations.hpp"
+#include "calc/forms/form_defaults.hpp"
+#include "calc/engine/integration/integral.hpp"
+#include "calc/calculations/session.hpp"
 #include "test_support.hpp"
 
 namespace morvanta {

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "calc/engine_giac.hpp"
+#include "calc/engine/giac.hpp"
 
 namespace morvanta::engine::detail {
 namespace {

@@ -11,9 +11,9 @@
 #include <mutex>
 #include <vector>
 
-#include "calc/engine.hpp"
-#include "calc/failure.hpp"
-#include "calc/engine_giac.hpp"
+#include "calc/engine/engine.hpp"
+#include "calc/report/failure.hpp"
+#include "calc/engine/giac.hpp"
 
 namespace morvanta::engine::detail {
 namespace {

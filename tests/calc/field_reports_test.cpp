@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "calc/calculations.hpp"
-#include "calc/form_fields.hpp"
-#include "calc/session.hpp"
+#include "calc/calculations/calculations.hpp"
+#include "calc/forms/form_fields.hpp"
+#include "calc/calculations/session.hpp"
 
 namespace morvanta {
 namespace {

@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "calc/value.hpp"
+#include "calc/report/value.hpp"
 
 namespace morvanta {
 namespace {

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <string>
 
-#include "calc/engine.hpp"
-#include "calc/failure.hpp"
+#include "calc/engine/engine.hpp"
+#include "calc/report/failure.hpp"
 #include "test_support.hpp"
 
 namespace morvanta {

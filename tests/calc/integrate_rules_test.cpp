@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "calc/engine.hpp"
-#include "calc/integration/integral.hpp"
+#include "calc/engine/engine.hpp"
+#include "calc/engine/integration/integral.hpp"
 #include "test_support.hpp"
 
 namespace morvanta {

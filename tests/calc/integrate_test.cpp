@@ -12,10 +12,10 @@
 #include <random>
 #include <string>
 
-#include "calc/engine.hpp"
-#include "calc/failure.hpp"
-#include "calc/integration/integral.hpp"
-#include "calc/reader.hpp"
+#include "calc/engine/engine.hpp"
+#include "calc/report/failure.hpp"
+#include "calc/engine/integration/integral.hpp"
+#include "calc/reading/reader.hpp"
 #include "test_support.hpp"
 
 namespace morvanta {

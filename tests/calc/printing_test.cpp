@@ -8,8 +8,8 @@
 #include <regex>
 #include <string>
 
-#include "calc/engine.hpp"
-#include "calc/report.hpp"
+#include "calc/engine/engine.hpp"
+#include "calc/report/report.hpp"
 #include "test_support.hpp"
 
 namespace morvanta {

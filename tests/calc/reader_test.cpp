@@ -2,16 +2,16 @@
 // Reading field text: the notation, plain-number arithmetic while reading,
 // and every way a text can fail, with the column the failure points at.
 
-#include "calc/reader.hpp"
+#include "calc/reading/reader.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "calc/engine.hpp"
-#include "calc/failure.hpp"
-#include "calc/report.hpp"
+#include "calc/engine/engine.hpp"
+#include "calc/report/failure.hpp"
+#include "calc/report/report.hpp"
 #include "test_support.hpp"
 
 namespace morvanta {

@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "calc/calculations.hpp"
-#include "calc/engine.hpp"
-#include "calc/form_defaults.hpp"
-#include "calc/reader.hpp"
-#include "calc/report.hpp"
-#include "calc/session.hpp"
-#include "calc/symbols.hpp"
+#include "calc/calculations/calculations.hpp"
+#include "calc/engine/engine.hpp"
+#include "calc/forms/form_defaults.hpp"
+#include "calc/reading/reader.hpp"
+#include "calc/report/report.hpp"
+#include "calc/calculations/session.hpp"
+#include "calc/reading/symbols.hpp"
 
 namespace morvanta {
 namespace {

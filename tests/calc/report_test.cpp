@@ -2,14 +2,14 @@
 // Report lines: joining items, line templates, banner and closing block, the
 // text of tuples, lists and mappings, and the failure report.
 
-#include "calc/report.hpp"
+#include "calc/report/report.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "calc/failure.hpp"
+#include "calc/report/failure.hpp"
 #include "test_support.hpp"
 
 namespace morvanta {

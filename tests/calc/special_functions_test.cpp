@@ -10,7 +10,7 @@
 #include <chrono>
 #include <string>
 
-#include "calc/failure.hpp"
+#include "calc/report/failure.hpp"
 #include "test_support.hpp"
 
 namespace morvanta {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "calc/failure.hpp"
+#include "calc/report/failure.hpp"
 #include "test_support.hpp"
 
 namespace morvanta {

@@ -2,17 +2,17 @@
 // The run-wide symbol table, the two environments and the substitution
 // statement.
 
-#include "calc/symbols.hpp"
+#include "calc/reading/symbols.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "calc/engine.hpp"
-#include "calc/failure.hpp"
-#include "calc/form_defaults.hpp"
-#include "calc/reader.hpp"
-#include "calc/report.hpp"
+#include "calc/engine/engine.hpp"
+#include "calc/report/failure.hpp"
+#include "calc/forms/form_defaults.hpp"
+#include "calc/reading/reader.hpp"
+#include "calc/report/report.hpp"
 
 namespace morvanta {
 namespace {

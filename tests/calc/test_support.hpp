@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "calc/engine.hpp"
-#include "calc/form_defaults.hpp"
-#include "calc/reader.hpp"
-#include "calc/report.hpp"
-#include "calc/symbols.hpp"
+#include "calc/engine/engine.hpp"
+#include "calc/forms/form_defaults.hpp"
+#include "calc/reading/reader.hpp"
+#include "calc/report/report.hpp"
+#include "calc/reading/symbols.hpp"
 
 namespace morvanta::testing_support {
 

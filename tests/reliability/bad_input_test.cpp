@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/reliability/batch_support.hpp"
-#include "ui/batch.hpp"
+#include "batch/batch.hpp"
 
 namespace morvanta::reliability {
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "calc/engine.hpp"
-#include "calc/failure.hpp"
-#include "calc/form_defaults.hpp"
-#include "calc/reader.hpp"
-#include "calc/report.hpp"
-#include "calc/symbols.hpp"
+#include "calc/engine/engine.hpp"
+#include "calc/report/failure.hpp"
+#include "calc/forms/form_defaults.hpp"
+#include "calc/reading/reader.hpp"
+#include "calc/report/report.hpp"
+#include "calc/reading/symbols.hpp"
 
 namespace morvanta {
 namespace {

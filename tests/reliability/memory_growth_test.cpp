@@ -11,11 +11,11 @@
 #include <sstream>
 #include <string>
 
-#include "calc/engine.hpp"
-#include "calc/reader.hpp"
-#include "calc/symbols.hpp"
+#include "calc/engine/engine.hpp"
+#include "calc/reading/reader.hpp"
+#include "calc/reading/symbols.hpp"
 #include "tests/reliability/batch_support.hpp"
-#include "ui/batch.hpp"
+#include "batch/batch.hpp"
 
 namespace morvanta::reliability {
 namespace {

@@ -10,8 +10,8 @@
 #include <QRegularExpression>
 #include <sstream>
 
-#include "calc/form_fields.hpp"
-#include "calc/session.hpp"
+#include "calc/forms/form_fields.hpp"
+#include "calc/calculations/session.hpp"
 #include "ui/main_window.hpp"
 #include "ui/tool_window.hpp"
 #include "ui_test_support.hpp"

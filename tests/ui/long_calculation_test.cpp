@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "calc/session.hpp"
+#include "calc/calculations/session.hpp"
 #include "ui/calculation_runner.hpp"
 #include "ui/main_window.hpp"
 #include "ui/press_button.hpp"

@@ -16,7 +16,7 @@
 #include <memory>
 #include <sstream>
 
-#include "calc/session.hpp"
+#include "calc/calculations/session.hpp"
 #include "ui/icon.hpp"
 #include "ui/press_button.hpp"
 #include "ui/tool_window.hpp"

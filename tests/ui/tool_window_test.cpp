@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <sstream>
 
-#include "calc/session.hpp"
+#include "calc/calculations/session.hpp"
 #include "ui/main_window.hpp"
 #include "ui/press_button.hpp"
 #include "ui_test_support.hpp"
