@@ -69,4 +69,5 @@ giac::context* ctx() {
 // The number library's warnings (stack growth, precision), which it would
 // write on standard error: the program's definition is the one the library
 // calls, and it writes nothing. Its errors still come back as engine errors.
+// Made for the whole process, like the replacements CONTRIBUTING.md lists.
 extern "C" void pari_warn(int, ...) {}
