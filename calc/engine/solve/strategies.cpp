@@ -21,7 +21,6 @@
 // names it with an equation it solves.
 
 #include "calc/engine/solve/solve.hpp"
-#include "calc/engine/solve/strategy_answer.hpp"
 
 namespace morvanta::engine::solving {
 namespace {
@@ -63,6 +62,13 @@ bool isPeriodic(const Equation& e) { return e.periodic.has_value(); }
 
 bool engineGaveSome(const std::optional<Gens>& r) { return r && usable(*r) && !r->empty(); }
 
+// The engine's solutions where it gives some we can use.
+std::optional<Gens> engineSolutions(Equation& e) {
+  const auto& r = e.engineAnswer();
+  if (engineGaveSome(r)) return r;
+  return std::nullopt;
+}
+
 // --- periodic equations: one representative per family --------------------------
 
 const Strategy kPeriodicIsolation{
@@ -101,11 +107,7 @@ const Strategy kPeriodicPowers{
 const Strategy kPeriodicEngine{
     "periodic: the engine",
     isPeriodic,
-    [](Equation& e) -> std::optional<Gens> {
-      const auto& r = e.engineAnswer();
-      if (engineGaveSome(r)) return r;
-      return std::nullopt;
-    },
+    engineSolutions,
     Strategy::OnePerFamily,
     /*last=*/true,
 };
@@ -131,11 +133,7 @@ const Strategy kLogarithm{
 const Strategy kEngine{
     "the engine",
     nullptr,
-    [](Equation& e) -> std::optional<Gens> {
-      const auto& r = e.engineAnswer();
-      if (engineGaveSome(r)) return r;
-      return std::nullopt;
-    },
+    engineSolutions,
     Strategy::AsFound,
 };
 
