@@ -58,6 +58,8 @@ bool fromEngine(const void* returnAddress) {
 
 }  // namespace morvanta::engine::detail
 
+// Made for the whole process: CONTRIBUTING.md ("Replacements for the whole
+// process") says why.
 extern "C" clock_t clock() {
   using namespace morvanta::engine::detail;
   if (fromEngine(__builtin_return_address(0)))

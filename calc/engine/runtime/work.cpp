@@ -131,6 +131,8 @@ void stopEngineCalls(bool on) { stopAll.store(on, std::memory_order_relaxed); }
 
 }  // namespace morvanta::engine::detail
 
+// Made for the whole process: CONTRIBUTING.md ("Replacements for the whole
+// process") says why.
 // The replaceable allocation functions. Only the plain forms are replaced;
 // the aligned forms keep the library's own, which pair with their own
 // deallocation functions. Every block from these is freed with free().
@@ -149,6 +151,8 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
+// Made for the whole process: CONTRIBUTING.md ("Replacements for the whole
+// process") says why.
 // The pthread mutex calls, counted per thread (locksHeld) and passed on to
 // the C library's.
 namespace {
