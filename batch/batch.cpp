@@ -119,7 +119,7 @@ bool isBlank(const std::string& line) {
 template <class Form>
 void describeFields(std::ostream& out, std::span<const FormField<Form>> fields, const Form& defaults) {
   for (const auto& f : fields) {
-    out << "    " << f.name << std::string(11 - f.name.size(), ' ') << f.role << " (" << f.label << "), default "
+    out << "    " << f.name << std::string(11 - f.name.size(), ' ') << f.role << " (" << f.label() << "), default "
         << jsonQuoted(defaults.*(f.text)) << '\n';
   }
 }

@@ -11,6 +11,7 @@
 
 #include "calc/calculations/calculations.hpp"
 #include "calc/forms/form_defaults.hpp"
+#include "calc/forms/form_fields.hpp"
 #include "ui/calculation_runner.hpp"
 #include "ui/form_layout.hpp"
 #include "ui/icon.hpp"
@@ -52,9 +53,11 @@ MainWindow::MainWindow(Session& session) : session_(session) {
 // default text. The four "=" signs share the name Labeleq.
 void MainWindow::createForm(QWidget* form) {
   const MainForm defaults = MainForm::defaults();
-  placeLabel(form, "Label1", "左辺:", 5, 10);
+  const auto label = [](std::string MainForm::*field) { const std::string_view text = screenLabel(field);
+    return QString::fromUtf8(text.data(), qsizetype(text.size())); };
+  placeLabel(form, "Label1", label(&MainForm::EditBox11), 5, 10);
   EditBox11 = placeEntry(form, "EditBox11", defaults.EditBox11, 5, 40, 36);
-  placeLabel(form, "Label2", "右辺:", 250, 10);
+  placeLabel(form, "Label2", label(&MainForm::EditBox12), 250, 10);
   EditBox12 = placeEntry(form, "EditBox12", defaults.EditBox12, 250, 40, 36);
   placeLabel(form, "Labeleq", "=", 230, 40);
   EditBox21 = placeEntry(form, "EditBox21", defaults.EditBox21, 5, 70, 36);
@@ -66,11 +69,11 @@ void MainWindow::createForm(QWidget* form) {
   EditBox41 = placeEntry(form, "EditBox41", defaults.EditBox41, 5, 130, 36);
   EditBox42 = placeEntry(form, "EditBox42", defaults.EditBox42, 250, 130, 36);
   placeLabel(form, "Labeleq", "=", 230, 130);
-  placeLabel(form, "Label3", "変数および定数：", 5, 170);
+  placeLabel(form, "Label3", label(&MainForm::EditBox3), 5, 170);
   EditBox3 = placeEntry(form, "EditBox3", defaults.EditBox3, 100, 170, 36);
-  placeLabel(form, "Label4", "解を求める変数：", 5, 200);
+  placeLabel(form, "Label4", label(&MainForm::EditBox4), 5, 200);
   EditBox4 = placeEntry(form, "EditBox4", defaults.EditBox4, 100, 200, 36);
-  placeLabel(form, "Label5", "代入する値：", 5, 230);
+  placeLabel(form, "Label5", label(&MainForm::EditBox5), 5, 230);
   EditBox5 = placeEntry(form, "EditBox5", defaults.EditBox5, 100, 230, 36);
 
   auto* button = placeButton(form, "CalculationButton", "Calculation", 350, 190, 15, 3);

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "calc/calculations/calculations.hpp"
+#include "calc/forms/form_fields.hpp"
 #include "ui/calculation_runner.hpp"
 #include "ui/form_layout.hpp"
 #include "ui/press_button.hpp"
@@ -17,14 +18,13 @@ namespace {
 constexpr int kWidth = 500;
 constexpr int kHeight = 190;
 
-// What tells the three kinds apart. The differentiation window has no range
-// and so neither its label nor EditBox5.
+// What tells the three kinds apart, besides their fields (form_fields.hpp).
+// The differentiation window has no range and so neither its label nor
+// EditBox5.
 struct ToolKindText {
   const char* window;
   const char* title;
-  const char* formulaLabel;
-  const char* variableLabel;
-  const char* rangeLabel;  // nullptr: no range field
+  bool hasRange;
   const char* button;
   void (*calculation)(Session&, const ToolForm&);
 };
@@ -32,27 +32,21 @@ struct ToolKindText {
 const ToolKindText kDifferentiation{
     .window = "Diffwin",
     .title = "微分ツール",
-    .formulaLabel = "微分する式:",
-    .variableLabel = "微分する変数：",
-    .rangeLabel = nullptr,
+    .hasRange = false,
     .button = "Differentiate",
     .calculation = &Calculation,
 };
 const ToolKindText kIntegration{
     .window = "Intewin",
     .title = "積分ツール",
-    .formulaLabel = "積分する式:",
-    .variableLabel = "積分する変数：",
-    .rangeLabel = "積分範囲：",
+    .hasRange = true,
     .button = "Integrate",
     .calculation = &Calculation_Inte,
 };
 const ToolKindText kSeries{
     .window = "Serwin",
     .title = "級数計算ツール",
-    .formulaLabel = "総和を求める級数の一般項:",
-    .variableLabel = "整数を表す変数：",
-    .rangeLabel = "変数の範囲：",
+    .hasRange = true,
     .button = "Calculate",
     .calculation = &CalculationS,
 };
@@ -80,14 +74,18 @@ ToolWindow::ToolWindow(Session& session, ToolKind kind) : session_(session), kin
   setWindowTitle(texts.title);
   resize(kWidth, kHeight);
 
-  placeLabel(this, "Label1", texts.formulaLabel, 5, 10);
+  const auto label = [kind](std::string ToolForm::*field) {
+    const std::string_view text = screenLabel(kind, field);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+  };
+  placeLabel(this, "Label1", label(&ToolForm::EditBox1), 5, 10);
   EditBox1 = placeEntry(this, "EditBox1", defaults.EditBox1, 5, 40, 75);
-  placeLabel(this, "Label3", "変数および定数：", 5, 80);
+  placeLabel(this, "Label3", label(&ToolForm::EditBox3), 5, 80);
   EditBox3 = placeEntry(this, "EditBox3", defaults.EditBox3, 100, 80, 36);
-  placeLabel(this, "Label4", texts.variableLabel, 5, 110);
+  placeLabel(this, "Label4", label(&ToolForm::EditBox4), 5, 110);
   EditBox4 = placeEntry(this, "EditBox4", defaults.EditBox4, 100, 110, 36);
-  if (texts.rangeLabel) {
-    placeLabel(this, "Label5", texts.rangeLabel, 5, 140);
+  if (texts.hasRange) {
+    placeLabel(this, "Label5", label(&ToolForm::EditBox5), 5, 140);
     EditBox5 = placeEntry(this, "EditBox5", defaults.EditBox5, 100, 140, 36);
   }
   auto* button = placeButton(this, "CalculationButton", texts.button, 350, 100, 15, 3);

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The labels that failure reports give the fields are the labels the windows
-// show: every field of the shared table is an entry of its window, and a
-// label of that window reads as the field's label followed by a colon (the
-// rows of the main window share one label per column, so the row's number
-// is left out there).
+// The windows show the labels of the shared table, and the reports name the
+// fields by them: every field of the table is an entry of its window, the
+// window shows its label with the colon, and the report's name is that label
+// without the colon (with the row's number for a row of the main window).
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <sstream>
 
 #include "calc/forms/form_fields.hpp"
@@ -23,10 +21,9 @@ using morvanta::ToolWindow;
 
 namespace {
 
-// Whether the window shows `label` with an ASCII or a full-width colon.
-bool showsLabel(QWidget* window, const QString& label) {
+bool showsLabel(QWidget* window, std::string_view label) {
   for (const QLabel* l : window->findChildren<QLabel*>())
-    if (l->text() == label + ":" || l->text() == label + "：") return true;
+    if (l->text() == QString::fromUtf8(label.data(), qsizetype(label.size()))) return true;
   return false;
 }
 
@@ -34,10 +31,8 @@ template <class Form>
 void checkFields(QWidget* window, std::span<const morvanta::FormField<Form>> fields) {
   for (const auto& f : fields) {
     const QString name = QString::fromUtf8(f.name.data(), f.name.size());
-    QString label = QString::fromUtf8(f.label.data(), f.label.size());
-    label.remove(QRegularExpression(" [1-4]$"));
     QVERIFY2(window->findChild<QLineEdit*>(name), qPrintable(name));
-    QVERIFY2(showsLabel(window, label), qPrintable(label));
+    QVERIFY2(showsLabel(window, f.screenLabel), qPrintable(name));
   }
 }
 
@@ -47,6 +42,13 @@ class FieldLabelsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void reportNames() {
+    QCOMPARE(morvanta::mainFields()[3].label(), std::string("右辺 2"));
+    QCOMPARE(morvanta::mainFields()[8].label(), std::string("変数および定数"));
+    QCOMPARE(morvanta::toolFields(ToolKind::Integration)[3].label(), std::string("積分範囲"));
+    QCOMPARE(morvanta::toolFields(ToolKind::Series)[0].label(), std::string("総和を求める級数の一般項"));
+  }
+
   void mainWindow() {
     std::ostringstream report, failures;
     Session session{report, failures};
