@@ -23,17 +23,15 @@ std::string joined(const Items& items, const char* open, const char* close, F&& 
 }  // namespace
 
 std::string ValueText(const EngineValue& v) {
-  const auto& d = v.data();
   if (v.isInteger()) return v.integer().get_str();
   if (v.isFloat()) return floatText(v.real());
   if (v.isExpr()) return engine::print(v.expr());
   if (v.isTuple()) {
     const auto& items = v.tuple().items;
-    if (items.size() == 1) return "(" + ValueText(items.front()) + ",)";
+    if (items.size() == 1) return std::string("(").append(ValueText(items.front())).append(",)");
     return joined(items, "(", ")", [](const EngineValue& x) { return ValueText(x); });
   }
   if (v.isList()) return joined(v.list().items, "[", "]", [](const EngineValue& x) { return ValueText(x); });
-  (void)d;
   return joined(v.mapping().entries, "{", "}",
                 [](const auto& kv) { return ValueText(kv.first) + ": " + ValueText(kv.second); });
 }

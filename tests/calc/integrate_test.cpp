@@ -200,7 +200,9 @@ class NeverWrong : public ::testing::TestWithParam<Case> {};
 TEST_P(NeverWrong, UnevaluatedOrChecked) {
   const Case& c = GetParam();
   std::string F = antiderivative(c.integrand);
-  if (F.rfind("integrate(", 0) != 0) EXPECT_TRUE(differentiatesBack(c.integrand, F));
+  if (F.rfind("integrate(", 0) != 0) {
+    EXPECT_TRUE(differentiatesBack(c.integrand, F));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -184,7 +184,9 @@ TEST_P(LambertEquations, HaveClosedForms) {
   auto sols = solutionTexts(c.left, c.right, engine::Roots::ExactOnly);
   ASSERT_FALSE(sols.empty()) << c.left << " = " << c.right;
   expectAllHold(c.left, c.right, sols);
-  if (*c.expected) EXPECT_NE(std::find(sols.begin(), sols.end(), c.expected), sols.end()) << sols.front();
+  if (*c.expected) {
+    EXPECT_NE(std::find(sols.begin(), sols.end(), c.expected), sols.end()) << sols.front();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Solve, LambertEquations,

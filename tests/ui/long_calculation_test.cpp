@@ -66,7 +66,7 @@ struct Program {
 
   Program() {
     root.show();
-    QTest::qWaitForWindowExposed(&root);
+    if (!QTest::qWaitForWindowExposed(&root)) qFatal("the main window was never shown");
     at(kRescueMs, [this] {
       rescued = morvanta::calculationRunning();
       morvanta::interruptCalculation();
@@ -76,7 +76,7 @@ struct Program {
   // A differentiation window with the slow derivative in its formula field.
   ToolWindow* slowTool() {
     ToolWindow* tool = root.Differentiate();
-    QTest::qWaitForWindowExposed(tool);
+    if (!QTest::qWaitForWindowExposed(tool)) qFatal("the differentiation window was never shown");
     setField(tool, "EditBox1", kSlowDerivative.c_str());
     return tool;
   }

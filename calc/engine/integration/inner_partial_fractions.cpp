@@ -30,13 +30,6 @@ std::optional<giac::vecteur> coefficients(const gen& q, const gen& w, const gen&
   return *c->_VECTptr;
 }
 
-gen fromCoefficients(const giac::vecteur& c, const gen& w) {
-  gen q(0);
-  const std::size_t n = c.size() - 1;
-  for (std::size_t i = 0; i <= n; ++i) q = q + c[i] * giac::pow(w, gen(int(n - i)), ctx());
-  return q;
-}
-
 // Stand-ins for the radicals the roots need, each with its power:
 // symbol**n = value.
 struct Radicals : StandIns {
