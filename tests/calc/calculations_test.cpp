@@ -163,17 +163,19 @@ TEST_F(Calculations, AnIntegralOverAPoleIsNotZero) {
 // Definite integrals that the engine's own definite integration leaves
 // unevaluated or gives only as a float, written exactly as F(b) - F(a) with
 // F from the antiderivative search. The values are known to 30 digits, by
-// independent quadrature or from a closed form.
+// independent quadrature or from a closed form. A quotient such as 3/2 is a
+// float, and the value of an integrand with a float is written as a decimal.
 struct KnownIntegral {
   const char* formula;
   const char* range;
   double value;
+  bool decimal = false;
 };
 void PrintTo(const KnownIntegral& c, std::ostream* os) { *os << c.formula << " over " << c.range; }
 
 class IntegralFromAnAntiderivative : public Calculations, public testing::WithParamInterface<KnownIntegral> {};
 
-TEST_P(IntegralFromAnAntiderivative, IsWrittenExactlyWithItsKnownValue) {
+TEST_P(IntegralFromAnAntiderivative, IsWrittenWithItsKnownValue) {
   const KnownIntegral& c = GetParam();
   ToolForm f = ToolForm::defaults(ToolKind::Integration);
   f.EditBox1 = c.formula;
@@ -184,7 +186,10 @@ TEST_P(IntegralFromAnAntiderivative, IsWrittenExactlyWithItsKnownValue) {
   const std::string prefix = "∫(" + std::string(c.range).replace(std::string(c.range).find(','), 1, ", ") + ")f(x)dx = ";
   const std::string value = l[3].substr(std::min(l[3].size(), prefix.size()));
   EXPECT_EQ(value.find("integrate("), std::string::npos) << l[3];
-  EXPECT_EQ(value.find('.'), std::string::npos) << "not exact: " << l[3];
+  if (c.decimal)
+    EXPECT_NE(value.find('.'), std::string::npos) << "not a decimal: " << l[3];
+  else
+    EXPECT_EQ(value.find('.'), std::string::npos) << "not exact: " << l[3];
   EXPECT_TRUE(close(valueAfter(l[3], prefix, 0.0), c.value, 1e-12)) << l[3];
 }
 
@@ -192,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
     Definite, IntegralFromAnAntiderivative,
     testing::Values(
         // The engine gives a float.
-        KnownIntegral{"asinh(x)/(1 + x**2)**(3/2)", "0,1", 0.276651649860257858685404019521},
+        KnownIntegral{"asinh(x)/(1 + x**2)**(3/2)", "0,1", 0.276651649860257858685404019521, true},
+        KnownIntegral{"asinh(x)/sqrt(1 + x**2)**3", "0,1", 0.276651649860257858685404019521},
         // The engine gives no value; the antiderivative has complex roots of
         // unity in it, the difference is real.
         KnownIntegral{"x**6*(1 - x**3)/(x**6 - x**3 + 1)", "0,1", 0.0539125806994446263499287720659},
@@ -203,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 6*sin(1): x**(-5/6) has a share of 1e-5 of its integral within
         // 1e-30 of 0, and the quadrature that checks F(1) - F(0) has to
         // reach much closer to 0 than that.
-        KnownIntegral{"cos(x**(1/6))/x**(5/6)", "0,1", 5.04882590884737903991501392978},
+        KnownIntegral{"cos(x**(1/6))/x**(5/6)", "0,1", 5.04882590884737903991501392978, true},
         // Bounds the other way round.
         KnownIntegral{"x**4*acot(x)/(x**2 + 1)", "2,1", -0.92277727855069316958085472908}));
 
@@ -254,8 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
     Definite, NumericDefiniteIntegral,
     testing::Values(NumericIntegral{"x/(1/cosh(x))**(3/2)", "0,oo", ""},
                     NumericIntegral{"-x*sqrt(1/cosh(x))/3 + x/(1/cosh(x))**(3/2)", "0,oo", ""},
-                    // 2/7 + 2*I/7 and its like, to the digits of our quadrature.
-                    NumericIntegral{"x**2.5", "-1,1", "0.28571428571429 + 0.285714285714278*I"},
+                    // 2/7 + 2*I/7 from the exact form, in decimals.
+                    NumericIntegral{"x**2.5", "-1,1", "0.285714285714286 + 0.285714285714286*I"},
                     NumericIntegral{"sin(x)**0.5", "1,2", "0.977745773661651"}));
 
 TEST_F(Calculations, SeriesOfTheDefaults) {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <random>
 
+#include "calc/engine/float_policy.hpp"
 #include "calc/engine/giac.hpp"
 #include "calc/engine/solve/numeric_roots.hpp"
 #include "calc/report/failure.hpp"
@@ -1145,9 +1146,9 @@ void refuseEnormous(const Gens& fs) {
 
 }  // namespace
 
-std::vector<Expr> solve(const Expr& equation, const Expr& unknown, Roots roots) {
-  if (!isSymbol(unknown)) throw EngineError("the unknown must be a name, not " + print(unknown));
-  gen f = detail::exactNumbers(difference(G(equation)));
+// Solving itself, on equations whose floats are exact numbers.
+static std::vector<Expr> solveExact(const Expr& equation, const Expr& unknown, Roots roots) {
+  gen f = difference(G(equation));
   gen x = G(unknown);
   refuseEnormous({f});
   std::optional<Gens> sols;
@@ -1185,10 +1186,8 @@ std::vector<Expr> solve(const Expr& equation, const Expr& unknown, Roots roots) 
   return out;
 }
 
-SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector<Expr>& unknowns,
-                           Roots roots) {
-  for (const auto& u : unknowns)
-    if (!isSymbol(u)) throw EngineError("an unknown must be a name, not " + print(u));
+static SystemSolution solveSystemExact(const std::vector<Expr>& equations, const std::vector<Expr>& unknowns,
+                                       Roots roots) {
   // The unknowns and equations in an order of their own (by their text), so
   // that the solutions found never depend on the order in which they were
   // listed; the tuples are put back in the order given at the end.
@@ -1200,7 +1199,7 @@ SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector
   std::stable_sort(byText.begin(), byText.end(),
                    [&](std::size_t a, std::size_t b) { return print(equations[a]) < print(equations[b]); });
   Gens fs, xs;
-  for (auto i : byText) fs.push_back(detail::exactNumbers(difference(G(equations[i]))));
+  for (auto i : byText) fs.push_back(difference(G(equations[i])));
   for (auto i : byName) xs.push_back(G(unknowns[i]));
   refuseEnormous(fs);
   SystemSolution out;
@@ -1231,6 +1230,23 @@ SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector
     out.tuples.push_back(std::move(tuple));
   }
   return out;
+}
+
+std::vector<Expr> solve(const Expr& equation, const Expr& unknown, Roots roots) {
+  if (!isSymbol(unknown)) throw EngineError("the unknown must be a name, not " + print(unknown));
+  return detail::withTypedFloats({equation}, [&](const detail::TypedFloats& in) {
+    return solveExact(in.exactEvaluated(0), unknown, roots);
+  });
+}
+
+SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector<Expr>& unknowns, Roots roots) {
+  for (const auto& u : unknowns)
+    if (!isSymbol(u)) throw EngineError("an unknown must be a name, not " + print(u));
+  return detail::withTypedFloats(equations, [&](const detail::TypedFloats& in) {
+    std::vector<Expr> exact;
+    for (std::size_t i = 0; i < equations.size(); ++i) exact.push_back(in.exactEvaluated(i));
+    return solveSystemExact(exact, unknowns, roots);
+  });
 }
 
 }  // namespace morvanta::engine

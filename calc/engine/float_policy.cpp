@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Floats taken exactly inside and written as decimals in the result.
+
+#include "calc/engine/float_policy.hpp"
+
+#include <utility>
+
+#include "calc/engine/giac.hpp"
+
+namespace morvanta::engine::detail {
+
+using giac::gen;
+
+namespace {
+
+bool isExactNumber(const gen& g) {
+  return g.type == giac::_INT_ || g.type == giac::_ZINT || g.type == giac::_FRAC ||
+         (g.type == giac::_CPLX && !isFloat(*g._CPLXptr) && !isFloat(*(g._CPLXptr + 1)));
+}
+bool isNumberLeaf(const gen& g) { return isExactNumber(g) || isFloat(g) || g.type == giac::_CPLX; }
+bool isInteger(const gen& g) { return g.type == giac::_INT_ || g.type == giac::_ZINT; }
+
+bool holdsUserSymbol(const gen& g) {
+  return anyPart(g, [](const gen& n) { return n.type == giac::_IDNT && userName(n).has_value(); });
+}
+bool holdsInfinityOrUndefined(const gen& g) {
+  return anyPart(g, [](const gen& n) { return giac::is_inf(n) || giac::is_undef(n); });
+}
+
+// The decimal value of a constant, or the constant itself where it has none
+// (a value the engine cannot evaluate).
+gen decimalValue(const gen& c) {
+  gen v = G(numeric(wrap(c)));
+  return isNumberLeaf(v) ? v : c;
+}
+
+// Rebuilds a result with its numbers as decimals: every constant part
+// becomes its value, and the numbers among the terms of a sum or the factors
+// of a product are joined into one decimal (2/a as 2.0/a). Integer
+// exponents and the integer arguments of functions stay as they are, so
+// that x**2 keeps its power and LambertW(x, -1) its branch.
+class Decimals {
+ public:
+  Decimals(const std::vector<Expr>& typed, const std::vector<Expr>& exact) : typed_(typed), exact_(exact) {}
+
+  gen operator()(const gen& g) const {
+    switch (g.type) {
+      case giac::_INT_:
+      case giac::_ZINT:
+      case giac::_DOUBLE_:
+      case giac::_REAL:
+        return g;
+      case giac::_FRAC:
+      case giac::_CPLX:
+        return decimalValue(g);
+      case giac::_IDNT:
+        return userName(g) || giac::is_inf(g) || giac::is_undef(g) ? g : decimalValue(g);
+      case giac::_VECT: {
+        giac::vecteur v;
+        for (const auto& a : *g._VECTptr) v.push_back((*this)(a));
+        return gen(v, g.subtype);
+      }
+      case giac::_SYMB:
+        return symbolic(g);
+      default:
+        return g;
+    }
+  }
+
+ private:
+  gen symbolic(const gen& g) const {
+    for (std::size_t i = 0; i < exact_.size(); ++i)
+      if (G(exact_[i]).type == giac::_SYMB && G(exact_[i]) == g) return G(typed_[i]);
+    if (!holdsUserSymbol(g) && !holdsInfinityOrUndefined(g)) return decimalValue(g);
+    const auto& op = g._SYMBptr->sommet;
+    const gen& args = g._SYMBptr->feuille;
+    if (op == giac::at_pow && args.type == giac::_VECT && args._VECTptr->size() == 2) {
+      const gen& exponent = (*args._VECTptr)[1];
+      return giac::symbolic(op, gen(giac::makevecteur((*this)(args[0]), isInteger(exponent) ? exponent : (*this)(exponent)),
+                                    giac::_SEQ__VECT));
+    }
+    if ((op == giac::at_plus || op == giac::at_prod) && args.type == giac::_VECT) return joined(op, *args._VECTptr, args.subtype);
+    return giac::symbolic(op, (*this)(args));
+  }
+
+  // A sum or product with its number operands joined into one, first.
+  gen joined(const giac::unary_function_ptr& op, const giac::vecteur& operands, int subtype) const {
+    const bool product = op == giac::at_prod;
+    gen number = product ? gen(1) : gen(0);
+    bool anyNumber = false;
+    giac::vecteur rest;
+    for (const auto& a : operands) {
+      gen d = (*this)(a);
+      if (isNumberLeaf(d)) {
+        number = product ? giac::operator_times(number, d, ctx()) : giac::operator_plus(number, d, ctx());
+        anyNumber = true;
+      } else {
+        rest.push_back(d);
+      }
+    }
+    if (anyNumber && !(number == (product ? gen(1) : gen(0)) && isInteger(number) && !rest.empty()))
+      rest.insert(rest.begin(), isInteger(number) ? decimalValue(number) : number);
+    if (rest.empty()) return number;
+    if (rest.size() == 1) return rest.front();
+    return giac::symbolic(op, gen(rest, subtype));
+  }
+
+  const std::vector<Expr>& typed_;
+  const std::vector<Expr>& exact_;
+};
+
+}  // namespace
+
+TypedFloats::TypedFloats(std::vector<Expr> inputs, Floats floats) : typed_(std::move(inputs)) {
+  for (const auto& e : typed_) {
+    const bool typedFloat = containsFloat(G(e));
+    held_ = held_ || typedFloat;
+    converted_.push_back(typedFloat && floats == Floats::Exact);
+    exact_.push_back(converted_.back() ? wrap(exactNumbersAsTyped(G(e))) : e);
+  }
+}
+
+Expr TypedFloats::exactEvaluated(std::size_t i) const {
+  return converted_[i] ? wrap(exactNumbers(G(typed_[i]))) : typed_[i];
+}
+
+Expr TypedFloats::decimals(const Expr& r) const {
+  if (!held_) return r;
+  // Shortened while exact: x**(3/2)*x/x as x**(3/2), not x**1.5*x/x.
+  const Expr shorter = simplify(r);
+  return wrap(guarded([&] { return Decimals(typed_, exact_)(G(shorter)); }));
+}
+
+ConditionalResult TypedFloats::decimals(ConditionalResult r) const {
+  r.value = decimals(r.value);
+  return r;
+}
+
+std::vector<Expr> TypedFloats::decimals(std::vector<Expr> r) const {
+  for (auto& e : r) e = decimals(e);
+  return r;
+}
+
+bool leftUnevaluated(const Expr& r) {
+  return anyPart(G(r), [](const gen& g) {
+    return g.is_symb_of_sommet(giac::at_integrate) || g.is_symb_of_sommet(giac::at_sum) ||
+           g.is_symb_of_sommet(giac::at_derive);
+  });
+}
+
+bool leftUnevaluated(const ConditionalResult& r) { return leftUnevaluated(r.value); }
+
+SystemSolution TypedFloats::decimals(SystemSolution r) const {
+  for (auto& entry : r.mapping) entry.second = decimals(entry.second);
+  for (auto& tuple : r.tuples) tuple = decimals(std::move(tuple));
+  return r;
+}
+
+}  // namespace morvanta::engine::detail
