@@ -3,6 +3,8 @@
 
 #include "calc/engine/float_policy.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "calc/engine/giac.hpp"
@@ -100,9 +102,57 @@ class Decimals {
     }
     if (anyNumber && !(number == (product ? gen(1) : gen(0)) && isInteger(number) && !rest.empty()))
       rest.insert(rest.begin(), isInteger(number) ? decimalValue(number) : number);
+    if (product) rest = powersJoined(rest);
     if (rest.empty()) return number;
     if (rest.size() == 1) return rest.front();
     return giac::symbolic(op, gen(rest, subtype));
+  }
+
+  // A factor as a base and an exponent: u**e, sqrt(u) as u**0.5, (u**a)**n
+  // with an integer n as u**(a*n), any other u as u**1.
+  static std::pair<gen, gen> asPower(const gen& f) {
+    if (f.is_symb_of_sommet(giac::at_sqrt)) return {f._SYMBptr->feuille, G(real(0.5))};
+    if (f.is_symb_of_sommet(giac::at_pow) && f._SYMBptr->feuille.type == giac::_VECT &&
+        f._SYMBptr->feuille._VECTptr->size() == 2) {
+      const gen &base = f._SYMBptr->feuille[0], &exponent = f._SYMBptr->feuille[1];
+      if (isInteger(exponent) && base.type == giac::_SYMB) {
+        auto [inner, a] = asPower(base);
+        if (!(a == gen(1)) || !isInteger(a)) return {inner, giac::operator_times(a, exponent, ctx())};
+      }
+      return {base, exponent};
+    }
+    return {f, gen(1)};
+  }
+
+  // Factors with the same base joined into one power: x*x**1.5 as x**2.5.
+  // u**a*u**b is u**(a + b) for every complex u and principal powers, as
+  // both are exp((a + b)*log(u)).
+  static giac::vecteur powersJoined(const giac::vecteur& factors) {
+    std::vector<std::pair<gen, gen>> powers;
+    bool joinedAny = false;
+    for (const auto& f : factors) {
+      auto p = asPower(f);
+      auto same = std::find_if(powers.begin(), powers.end(), [&](const auto& q) { return q.first == p.first; });
+      if (same == powers.end()) {
+        powers.push_back(p);
+      } else {
+        same->second = giac::operator_plus(same->second, p.second, ctx());
+        joinedAny = true;
+      }
+    }
+    if (!joinedAny) return factors;
+    giac::vecteur out;
+    for (auto& [base, exponent] : powers) {
+      if (isFloat(exponent)) {
+        // An integer exponent written as one: x**2, not x**2.0.
+        const double e = giac::evalf_double(exponent, 1, ctx())._DOUBLE_val;
+        if (e == std::floor(e) && std::fabs(e) < 1e6) exponent = gen(int(e));
+      }
+      if (exponent == gen(1) && isInteger(exponent)) out.push_back(base);
+      else if (!(exponent == gen(0) && isInteger(exponent)))
+        out.push_back(giac::symbolic(giac::at_pow, gen(giac::makevecteur(base, exponent), giac::_SEQ__VECT)));
+    }
+    return out;
   }
 
   const std::vector<Expr>& typed_;
