@@ -3,6 +3,8 @@
 
 #include "calc/engine/float_policy.hpp"
 
+#include <mpfr.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -73,7 +75,12 @@ class Decimals {
   gen symbolic(const gen& g) const {
     for (std::size_t i = 0; i < exact_.size(); ++i)
       if (G(exact_[i]).type == giac::_SYMB && G(exact_[i]) == g) return G(typed_[i]);
-    if (!holdsUserSymbol(g) && !holdsInfinityOrUndefined(g)) return decimalValue(g);
+    if (!holdsUserSymbol(g) && !holdsInfinityOrUndefined(g)) {
+      gen v = decimalValue(g);
+      if (isNumberLeaf(v)) return v;
+      // Without a value (a function we cannot evaluate there): its numbers
+      // become decimals one by one.
+    }
     const auto& op = g._SYMBptr->sommet;
     const gen& args = g._SYMBptr->feuille;
     if (op == giac::at_pow && args.type == giac::_VECT && args._VECTptr->size() == 2) {
@@ -110,47 +117,63 @@ class Decimals {
 
   // A factor as a base and an exponent: u**e, sqrt(u) as u**0.5, (u**a)**n
   // with an integer n as u**(a*n), any other u as u**1.
-  static std::pair<gen, gen> asPower(const gen& f) {
-    if (f.is_symb_of_sommet(giac::at_sqrt)) return {f._SYMBptr->feuille, G(real(0.5))};
+  static void asPower(const gen& f, gen& base, gen& exponent) {
+    if (f.is_symb_of_sommet(giac::at_sqrt)) {
+      base = f._SYMBptr->feuille;
+      exponent = G(real(0.5));
+      return;
+    }
     if (f.is_symb_of_sommet(giac::at_pow) && f._SYMBptr->feuille.type == giac::_VECT &&
         f._SYMBptr->feuille._VECTptr->size() == 2) {
-      const gen &base = f._SYMBptr->feuille[0], &exponent = f._SYMBptr->feuille[1];
+      const giac::vecteur& operands = *f._SYMBptr->feuille._VECTptr;
+      base = operands[0];
+      exponent = operands[1];
       if (isInteger(exponent) && base.type == giac::_SYMB) {
-        auto [inner, a] = asPower(base);
-        if (!(a == gen(1)) || !isInteger(a)) return {inner, giac::operator_times(a, exponent, ctx())};
+        gen inner, a;
+        asPower(operands[0], inner, a);
+        if (!(a == gen(1) && isInteger(a))) {
+          base = inner;
+          exponent = giac::operator_times(a, operands[1], ctx());
+        }
       }
-      return {base, exponent};
+      return;
     }
-    return {f, gen(1)};
+    base = f;
+    exponent = gen(1);
   }
 
   // Factors with the same base joined into one power: x*x**1.5 as x**2.5.
   // u**a*u**b is u**(a + b) for every complex u and principal powers, as
   // both are exp((a + b)*log(u)).
   static giac::vecteur powersJoined(const giac::vecteur& factors) {
-    std::vector<std::pair<gen, gen>> powers;
+    giac::vecteur bases, exponents;
     bool joinedAny = false;
     for (const auto& f : factors) {
-      auto p = asPower(f);
-      auto same = std::find_if(powers.begin(), powers.end(), [&](const auto& q) { return q.first == p.first; });
-      if (same == powers.end()) {
-        powers.push_back(p);
+      gen base, exponent;
+      asPower(f, base, exponent);
+      std::size_t i = 0;
+      while (i < bases.size() && !(bases[i] == base)) ++i;
+      if (i == bases.size()) {
+        bases.push_back(base);
+        exponents.push_back(exponent);
       } else {
-        same->second = giac::operator_plus(same->second, p.second, ctx());
+        exponents[i] = giac::operator_plus(exponents[i], exponent, ctx());
         joinedAny = true;
       }
     }
     if (!joinedAny) return factors;
     giac::vecteur out;
-    for (auto& [base, exponent] : powers) {
-      if (isFloat(exponent)) {
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+      gen exponent = exponents[i];
+      if (exponent.type == giac::_REAL) {
         // An integer exponent written as one: x**2, not x**2.0.
-        const double e = giac::evalf_double(exponent, 1, ctx())._DOUBLE_val;
-        if (e == std::floor(e) && std::fabs(e) < 1e6) exponent = gen(int(e));
+        const double e = mpfr_get_d(exponent._REALptr->inf, MPFR_RNDN);
+        if (e == std::floor(e) && std::fabs(e) < 1e6) exponent = gen(static_cast<int>(e));
       }
-      if (exponent == gen(1) && isInteger(exponent)) out.push_back(base);
-      else if (!(exponent == gen(0) && isInteger(exponent)))
-        out.push_back(giac::symbolic(giac::at_pow, gen(giac::makevecteur(base, exponent), giac::_SEQ__VECT)));
+      if (isInteger(exponent) && exponent == gen(1))
+        out.push_back(bases[i]);
+      else if (!(isInteger(exponent) && exponent == gen(0)))
+        out.push_back(giac::symbolic(giac::at_pow, gen(giac::makevecteur(bases[i], exponent), giac::_SEQ__VECT)));
     }
     return out;
   }
@@ -176,8 +199,9 @@ Expr TypedFloats::exactEvaluated(std::size_t i) const {
 
 Expr TypedFloats::decimals(const Expr& r) const {
   if (!held_) return r;
-  // Shortened while exact: x**(3/2)*x/x as x**(3/2), not x**1.5*x/x.
-  const Expr shorter = simplify(r);
+  // Shortened while exact: x**(3/2)*x/x as x**(3/2), not x**1.5*x/x. An
+  // integral or sum left unevaluated stays as it is.
+  const Expr shorter = leftUnevaluated(r) ? r : simplify(r);
   return wrap(guarded([&] { return Decimals(typed_, exact_)(G(shorter)); }));
 }
 
@@ -192,10 +216,16 @@ std::vector<Expr> TypedFloats::decimals(std::vector<Expr> r) const {
 }
 
 bool leftUnevaluated(const Expr& r) {
-  return anyPart(G(r), [](const gen& g) {
-    return g.is_symb_of_sommet(giac::at_integrate) || g.is_symb_of_sommet(giac::at_sum) ||
-           g.is_symb_of_sommet(giac::at_derive);
-  });
+  const gen& g = G(r);
+  if (anyPart(g, [](const gen& n) {
+        return n.is_symb_of_sommet(giac::at_integrate) || n.is_symb_of_sommet(giac::at_sum) ||
+               n.is_symb_of_sommet(giac::at_derive);
+      }))
+    return true;
+  // 2*igamma(2/5, -1)/5 for exp(x**2.5) over 0,1: the engine's closed form,
+  // which has no value of ours to check it by.
+  if (g.type != giac::_SYMB || holdsUserSymbol(g) || holdsInfinityOrUndefined(g)) return false;
+  return !isNumberLeaf(guarded([&] { return decimalValue(g); }));
 }
 
 bool leftUnevaluated(const ConditionalResult& r) { return leftUnevaluated(r.value); }

@@ -50,7 +50,8 @@ class TypedFloats {
   bool held_ = false;
 };
 
-// Whether a result is an integral, sum or derivative left unevaluated.
+// Whether a result is an integral, sum or derivative left unevaluated, or a
+// constant without a decimal value: not a result to write in decimals.
 bool leftUnevaluated(const Expr& r);
 bool leftUnevaluated(const ConditionalResult& r);
 // Solutions are never left unevaluated: a solver that finds none says so.
@@ -60,9 +61,10 @@ inline bool leftUnevaluated(const SystemSolution&) { return false; }
 // The one way an entry point takes floats: compute runs on the exact forms
 // of the inputs (through the TypedFloats it is given), and its result comes
 // back in decimals where an input held a float. Where the exact forms leave
-// the result unevaluated, compute runs once more on the inputs as read: the
-// engine evaluates some integrals with float exponents only numerically
-// (sin(x)**0.5 over 1,2), which every definite value of ours then confirms.
+// the result unevaluated, or give a constant without a value, compute runs
+// once more on the inputs as read: the engine evaluates some integrals with
+// float exponents only numerically (sin(x)**0.5 over 1,2), and every such
+// value is confirmed by our quadrature.
 template <class Compute>
 auto withTypedFloats(const std::vector<Expr>& inputs, Compute&& compute) {
   const TypedFloats exact(inputs);
