@@ -67,6 +67,10 @@ bool isZeroNumber(const Expr& e);
 
 // --- operations --------------------------------------------------------------
 
+// The derivative, the integrals, the sums and the solvers work on the exact
+// numbers that the floats of their input stand for, and give their result in
+// decimals where the input held a float (calc/engine/float_policy.hpp).
+
 // Numerical value at 15 significant digits; real and imaginary parts below the
 // precision relative to the value's size are dropped.
 Expr numeric(const Expr& e);
