@@ -184,13 +184,14 @@ class Decimals {
 
 }  // namespace
 
-TypedFloats::TypedFloats(std::vector<Expr> inputs, Floats floats) : typed_(std::move(inputs)) {
+TypedFloats::TypedFloats(std::vector<Expr> inputs, TypedDecimal typed, Floats floats) : typed_(std::move(inputs)) {
   for (const auto& e : typed_) {
     const bool typedFloat = containsFloat(G(e));
     held_ = held_ || typedFloat;
     converted_.push_back(typedFloat && floats == Floats::Exact);
     exact_.push_back(converted_.back() ? wrap(exactNumbersAsTyped(G(e))) : e);
   }
+  decimalResult_ = held_ && typed == TypedDecimal::Yes;
 }
 
 Expr TypedFloats::exactEvaluated(std::size_t i) const {
@@ -198,7 +199,7 @@ Expr TypedFloats::exactEvaluated(std::size_t i) const {
 }
 
 Expr TypedFloats::decimals(const Expr& r) const {
-  if (!held_) return r;
+  if (!decimalResult_) return r;
   // Shortened while exact: x**(3/2)*x/x as x**(3/2), not x**1.5*x/x. An
   // integral or sum left unevaluated stays as it is.
   const Expr shorter = leftUnevaluated(r) ? r : simplify(r);

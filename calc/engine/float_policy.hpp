@@ -24,8 +24,9 @@ class TypedFloats {
   // numbers, or as they were read.
   enum class Floats { Exact, AsRead };
 
-  // The inputs of one calculation as they were read.
-  explicit TypedFloats(std::vector<Expr> inputs, Floats floats = Floats::Exact);
+  // The inputs of one calculation as they were read; `typed` says whether
+  // the user typed a decimal number into them.
+  TypedFloats(std::vector<Expr> inputs, TypedDecimal typed, Floats floats = Floats::Exact);
 
   // Whether some input holds a float.
   bool held() const { return held_; }
@@ -37,8 +38,8 @@ class TypedFloats {
   Expr exactEvaluated(std::size_t i) const;
 
   // A result found from the exact inputs, in decimals where an input held a
-  // float. An exact input left in the result (an unevaluated integral) is
-  // written as it was read.
+  // float and a decimal number was typed. An exact input left in the result
+  // (an unevaluated integral) is written as it was read.
   Expr decimals(const Expr& r) const;
   ConditionalResult decimals(ConditionalResult r) const;
   std::vector<Expr> decimals(std::vector<Expr> r) const;
@@ -48,6 +49,7 @@ class TypedFloats {
   std::vector<Expr> typed_, exact_;
   std::vector<bool> converted_;
   bool held_ = false;
+  bool decimalResult_ = false;
 };
 
 // Whether a result is an integral, sum or derivative left unevaluated, or a
@@ -60,17 +62,17 @@ inline bool leftUnevaluated(const SystemSolution&) { return false; }
 
 // The one way an entry point takes floats: compute runs on the exact forms
 // of the inputs (through the TypedFloats it is given), and its result comes
-// back in decimals where an input held a float. Where the exact forms leave
+// back in decimals where an input held a float typed as a decimal number. Where the exact forms leave
 // the result unevaluated, or give a constant without a value, compute runs
 // once more on the inputs as read: the engine evaluates some integrals with
 // float exponents only numerically (sin(x)**0.5 over 1,2), and every such
 // value is confirmed by our quadrature.
 template <class Compute>
-auto withTypedFloats(const std::vector<Expr>& inputs, Compute&& compute) {
-  const TypedFloats exact(inputs);
+auto withTypedFloats(const std::vector<Expr>& inputs, TypedDecimal typed, Compute&& compute) {
+  const TypedFloats exact(inputs, typed);
   auto r = compute(exact);
   if (exact.held() && leftUnevaluated(r)) {
-    auto asRead = compute(TypedFloats(inputs, TypedFloats::Floats::AsRead));
+    auto asRead = compute(TypedFloats(inputs, typed, TypedFloats::Floats::AsRead));
     if (!leftUnevaluated(asRead)) return exact.decimals(std::move(asRead));
   }
   return exact.decimals(std::move(r));

@@ -163,8 +163,9 @@ TEST_F(Calculations, AnIntegralOverAPoleIsNotZero) {
 // Definite integrals that the engine's own definite integration leaves
 // unevaluated or gives only as a float, written exactly as F(b) - F(a) with
 // F from the antiderivative search. The values are known to 30 digits, by
-// independent quadrature or from a closed form. A quotient such as 3/2 is a
-// float, and the value of an integrand with a float is written as a decimal.
+// independent quadrature or from a closed form. A quotient of integers such
+// as 3/2 reads as a float that stands for its exact number, and the value
+// stays exact; an integrand with a decimal number typed gives a decimal.
 struct KnownIntegral {
   const char* formula;
   const char* range;
@@ -197,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
     Definite, IntegralFromAnAntiderivative,
     testing::Values(
         // The engine gives a float.
-        KnownIntegral{"asinh(x)/(1 + x**2)**(3/2)", "0,1", 0.276651649860257858685404019521, true},
+        KnownIntegral{"asinh(x)/(1 + x**2)**(3/2)", "0,1", 0.276651649860257858685404019521},
         KnownIntegral{"asinh(x)/sqrt(1 + x**2)**3", "0,1", 0.276651649860257858685404019521},
         // The engine gives no value; the antiderivative has complex roots of
         // unity in it, the difference is real.
@@ -209,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 6*sin(1): x**(-5/6) has a share of 1e-5 of its integral within
         // 1e-30 of 0, and the quadrature that checks F(1) - F(0) has to
         // reach much closer to 0 than that.
-        KnownIntegral{"cos(x**(1/6))/x**(5/6)", "0,1", 5.04882590884737903991501392978, true},
+        KnownIntegral{"cos(x**(1/6))/x**(5/6)", "0,1", 5.04882590884737903991501392978},
         // Bounds the other way round.
         KnownIntegral{"x**4*acot(x)/(x**2 + 1)", "2,1", -0.92277727855069316958085472908}));
 

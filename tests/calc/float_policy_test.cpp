@@ -120,7 +120,17 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{"solve_a_square", Window::Solve, "x**2", "0.25", {"x1 = -0.5", "x2 = 0.5"}},
         FloatCase{"solve_an_exponential", Window::Solve, "exp(x)", "0.5", {"x = -0.693147180559945"}},
         FloatCase{"solve_with_a_symbol", Window::Solve, "x**2 - a*x", "1.5",
-                  {"x1 = 0.5*(a + sqrt(a**2 + 6.0))", "x2 = 0.5*(a - sqrt(a**2 + 6.0))"}}),
+                  {"x1 = 0.5*(a + sqrt(a**2 + 6.0))", "x2 = 0.5*(a - sqrt(a**2 + 6.0))"}},
+        // A quotient or a negative power of integers reads as a float that
+        // stands for its exact number: without a decimal typed, results stay exact.
+        FloatCase{"quotient_solve_stays_exact", Window::Solve, "sin(x)", "1/2", {"x1 = pi/6", "x2 = 5*pi/6"}},
+        FloatCase{"quotient_power_stays_exact", Window::DefiniteIntegral, "x**(3/2)", "0,1",
+                  {"∫(0, 1)f(x)dx = 2/5"}},
+        FloatCase{"quotient_antiderivative_stays_exact", Window::Antiderivative, "x**(1/2)", "",
+                  {"∫f(x)dx = 2*sqrt(x)*x/3"}},
+        FloatCase{"negative_power_sum_stays_exact", Window::Sum, "2**-k", "0,oo", {"= 2"}},
+        FloatCase{"quotient_derivative_stays_exact", Window::Derivative, "x**(5/2)/2", "",
+                  {"f'(x) = 5*sqrt(x)*x/4"}}),
     [](const testing::TestParamInfo<FloatCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -239,14 +239,15 @@ static ConditionalResult definiteIntegralOfExact(const Expr& f, const Expr& x, c
   return {simplify(wrap((*v._VECTptr)[0])), *(*v._VECTptr)[1]._STRNGptr};
 }
 
-Expr integral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper) {
-  return detail::withTypedFloats({f, lower, upper}, [&](const detail::TypedFloats& in) {
+Expr integral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper, TypedDecimal typed) {
+  return detail::withTypedFloats({f, lower, upper}, typed, [&](const detail::TypedFloats& in) {
     return integralOfExact(in.exact(0), x, in.exact(1), in.exact(2));
   });
 }
 
-ConditionalResult definiteIntegral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper) {
-  return detail::withTypedFloats({f, lower, upper}, [&](const detail::TypedFloats& in) {
+ConditionalResult definiteIntegral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper,
+                                   TypedDecimal typed) {
+  return detail::withTypedFloats({f, lower, upper}, typed, [&](const detail::TypedFloats& in) {
     return definiteIntegralOfExact(in.exact(0), x, in.exact(1), in.exact(2));
   });
 }

@@ -231,9 +231,9 @@ static Expr derivativeOfExact(const Expr& f, const Expr& x) {
   throw NotSupported("the derivative found does not agree with the values of the expression, so it is not shown");
 }
 
-Expr derivative(const Expr& f, const Expr& x) {
+Expr derivative(const Expr& f, const Expr& x, TypedDecimal typed) {
   if (!isSymbol(x)) throw EngineError("the variable of differentiation must be a symbol, not " + print(x));
-  return detail::withTypedFloats({f}, [&](const detail::TypedFloats& in) { return derivativeOfExact(in.exact(0), x); });
+  return detail::withTypedFloats({f}, typed, [&](const detail::TypedFloats& in) { return derivativeOfExact(in.exact(0), x); });
 }
 
 }  // namespace morvanta::engine

@@ -334,14 +334,15 @@ static ConditionalResult seriesSumOfExact(const Expr& term, const Expr& k, const
   return {simplify(wrap((*v._VECTptr)[0])), condition};
 }
 
-Expr sum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper) {
-  return detail::withTypedFloats({term, lower, upper}, [&](const detail::TypedFloats& in) {
+Expr sum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper, TypedDecimal typed) {
+  return detail::withTypedFloats({term, lower, upper}, typed, [&](const detail::TypedFloats& in) {
     return sumOfExact(in.exact(0), k, in.exact(1), in.exact(2));
   });
 }
 
-ConditionalResult seriesSum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper) {
-  return detail::withTypedFloats({term, lower, upper}, [&](const detail::TypedFloats& in) {
+ConditionalResult seriesSum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper,
+                            TypedDecimal typed) {
+  return detail::withTypedFloats({term, lower, upper}, typed, [&](const detail::TypedFloats& in) {
     return seriesSumOfExact(in.exact(0), k, in.exact(1), in.exact(2));
   });
 }

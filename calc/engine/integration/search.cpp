@@ -197,8 +197,8 @@ RuleAnswer integralByRule(const Expr& f, const Expr& x) {
   return {wrap(giac::symbolic(giac::at_integrate, seq({integrand, G(x)}))), "", d.over()};
 }
 
-Expr integral(const Expr& f, const Expr& x) {
-  return detail::withTypedFloats({f}, [&](const detail::TypedFloats& in) { return integralByRule(in.exact(0), x).value; });
+Expr integral(const Expr& f, const Expr& x, TypedDecimal typed) {
+  return detail::withTypedFloats({f}, typed, [&](const detail::TypedFloats& in) { return integralByRule(in.exact(0), x).value; });
 }
 
 }  // namespace morvanta::engine

@@ -1232,17 +1232,18 @@ static SystemSolution solveSystemExact(const std::vector<Expr>& equations, const
   return out;
 }
 
-std::vector<Expr> solve(const Expr& equation, const Expr& unknown, Roots roots) {
+std::vector<Expr> solve(const Expr& equation, const Expr& unknown, Roots roots, TypedDecimal typed) {
   if (!isSymbol(unknown)) throw EngineError("the unknown must be a name, not " + print(unknown));
-  return detail::withTypedFloats({equation}, [&](const detail::TypedFloats& in) {
+  return detail::withTypedFloats({equation}, typed, [&](const detail::TypedFloats& in) {
     return solveExact(in.exactEvaluated(0), unknown, roots);
   });
 }
 
-SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector<Expr>& unknowns, Roots roots) {
+SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector<Expr>& unknowns, Roots roots,
+                           TypedDecimal typed) {
   for (const auto& u : unknowns)
     if (!isSymbol(u)) throw EngineError("an unknown must be a name, not " + print(u));
-  return detail::withTypedFloats(equations, [&](const detail::TypedFloats& in) {
+  return detail::withTypedFloats(equations, typed, [&](const detail::TypedFloats& in) {
     std::vector<Expr> exact;
     for (std::size_t i = 0; i < equations.size(); ++i) exact.push_back(in.exactEvaluated(i));
     return solveSystemExact(exact, unknowns, roots);
