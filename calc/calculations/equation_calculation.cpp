@@ -9,6 +9,7 @@
 #include "calc/engine/engine.hpp"
 #include "calc/report/failure.hpp"
 #include "calc/reading/field_reading.hpp"
+#include "calc/reading/reader.hpp"
 
 namespace morvanta {
 namespace {
@@ -31,23 +32,33 @@ FieldText in(const MainForm& f, std::string MainForm::*member) { return fieldTex
 
 EngineValue number(std::size_t n) { return EngineValue(static_cast<long>(n)); }
 
+// Whether the first n rows, and the substitution where it is read, hold a
+// decimal number: only then are the solutions written in decimals.
+engine::TypedDecimal typedDecimal(const MainForm& f, std::size_t n, bool substitution) {
+  bool typed = substitution && holdsDecimalNumber(f.EditBox5);
+  const auto R = rows(f);
+  for (std::size_t r = 0; r < n; ++r) typed = typed || holdsDecimalNumber(R[r].left.text) || holdsDecimalNumber(R[r].right.text);
+  return typed ? engine::TypedDecimal::Yes : engine::TypedDecimal::No;
+}
+
 Expr equationOf(const EngineValue& left, const EngineValue& right) {
   return engine::equation(toExpr(left), toExpr(right));
 }
 
 // The solutions of one equation for the unknowns value G: a list of values
 // for one unknown, a list of tuples for a tuple of unknowns.
-std::vector<EngineValue> solveOne(const Expr& eq, const EngineValue& G, engine::Roots roots) {
+std::vector<EngineValue> solveOne(const Expr& eq, const EngineValue& G, engine::Roots roots,
+                                  engine::TypedDecimal typed) {
   std::vector<EngineValue> out;
   if (!G.isTuple()) {
     Expr x = toExpr(G);
     if (!engine::isSymbol(x)) throw EngineError("the unknown must be a name, not " + ValueText(G));
-    for (auto& s : engine::solve(eq, x, roots)) out.emplace_back(s);
+    for (auto& s : engine::solve(eq, x, roots, typed)) out.emplace_back(s);
     return out;
   }
   std::vector<Expr> unknowns;
   for (const auto& u : G.tuple().items) unknowns.push_back(toExpr(u));
-  auto sol = engine::solveSystem({eq}, unknowns, roots);
+  auto sol = engine::solveSystem({eq}, unknowns, roots, typed);
   if (sol.isMapping) {
     // A parametric solution: free unknowns stand for themselves.
     EngineValue::Tuple t;
@@ -121,7 +132,7 @@ void mode1(Session& session, const MainForm& f) {
   report.emptyLine();
   Expr eq = equationOf(left, right);
   EngineValue G = ReadExpression(in(f, &MainForm::EditBox4), symbolic);
-  std::vector<EngineValue> Sol = solveOne(eq, G, engine::Roots::ExactOnly);
+  std::vector<EngineValue> Sol = solveOne(eq, G, engine::Roots::ExactOnly, typedDecimal(f, 1, false));
   report.line("＜方程式の解＞");
   writeSolutions(report, G, Sol, false);
 
@@ -130,7 +141,7 @@ void mode1(Session& session, const MainForm& f) {
   EngineValue num1 = ReadExpression(in(f, &MainForm::EditBox11), numeric);
   EngineValue num2 = ReadExpression(in(f, &MainForm::EditBox12), numeric);
   Expr eqnum = equationOf(num1, num2);
-  std::vector<EngineValue> Solnum = solveOne(eqnum, G, engine::Roots::NumericFallback);
+  std::vector<EngineValue> Solnum = solveOne(eqnum, G, engine::Roots::NumericFallback, typedDecimal(f, 1, true));
   report.emptyLine();
   report.line("＜方程式の数値解＞");
   if (!f.EditBox5.empty()) report.line(f.EditBox5 + "のとき");
@@ -171,7 +182,7 @@ void writeSystem(Report& report, const std::vector<EngineValue>& G, const engine
 }
 
 engine::SystemSolution solveRows(const std::vector<Expr>& eqs, const std::vector<EngineValue>& G,
-                                 engine::Roots roots) {
+                                 engine::Roots roots, engine::TypedDecimal typed) {
   std::vector<Expr> unknowns;
   for (const auto& u : G) {
     if (u.isTuple()) throw EngineError("an unknown must be a name, not " + ValueText(u));
@@ -179,7 +190,7 @@ engine::SystemSolution solveRows(const std::vector<Expr>& eqs, const std::vector
     if (!engine::isSymbol(x)) throw EngineError("an unknown must be a name, not " + ValueText(u));
     unknowns.push_back(x);
   }
-  return engine::solveSystem(eqs, unknowns, roots);
+  return engine::solveSystem(eqs, unknowns, roots, typed);
 }
 
 void modeN(Session& session, const MainForm& f, std::size_t N) {
@@ -202,7 +213,7 @@ void modeN(Session& session, const MainForm& f, std::size_t N) {
   report.emptyLine();
   report.line("＜連立" + n + "元方程式の解＞");
   std::vector<EngineValue> G = ReadUnknownsList(in(f, &MainForm::EditBox4), symbolic);
-  engine::SystemSolution Sol = solveRows(eqs, G, engine::Roots::ExactOnly);
+  engine::SystemSolution Sol = solveRows(eqs, G, engine::Roots::ExactOnly, typedDecimal(f, N, false));
   if (N == 2) report.ReportLine({systemValue(Sol)});
   writeSystem(report, G, Sol, false);
 
@@ -215,7 +226,7 @@ void modeN(Session& session, const MainForm& f, std::size_t N) {
   for (std::size_t r = 0; r < N; ++r)
     eqnum.push_back(equationOf(ReadExpression(R[r].left, numeric), ReadExpression(R[r].right, numeric)));
   G = ReadUnknownsList(in(f, &MainForm::EditBox4), numeric);
-  Sol = solveRows(eqnum, G, engine::Roots::NumericFallback);
+  Sol = solveRows(eqnum, G, engine::Roots::NumericFallback, typedDecimal(f, N, true));
   writeSystem(report, G, Sol, true);
   report.closingBlock();
 }

@@ -4,6 +4,7 @@
 #include "calc/calculations/calculations.hpp"
 #include "calc/engine/engine.hpp"
 #include "calc/reading/field_reading.hpp"
+#include "calc/reading/reader.hpp"
 
 namespace morvanta {
 namespace {
@@ -13,6 +14,13 @@ struct Fields {
   const ToolForm& form;
   ToolKind kind;
   FieldText operator()(std::string ToolForm::*member) const { return fieldText(form, kind, member); }
+  // Whether the formula or the range holds a decimal number: only then is
+  // the result written in decimals.
+  engine::TypedDecimal typedDecimal() const {
+    return holdsDecimalNumber(form.EditBox1) || (kind != ToolKind::Differentiation && holdsDecimalNumber(form.EditBox5))
+               ? engine::TypedDecimal::Yes
+               : engine::TypedDecimal::No;
+  }
 };
 
 }  // namespace
@@ -27,7 +35,7 @@ void Calculation(Session& session, const ToolForm& form) {
   EngineValue G = ReadExpression(in(&ToolForm::EditBox4), env);
   report.emptyLine();
   report.templ("f({0}) = {1}", {G, fx});
-  EngineValue kai = engine::derivative(toExpr(fx), toExpr(G));
+  EngineValue kai = engine::derivative(toExpr(fx), toExpr(G), in.typedDecimal());
   report.templ("f'({0}) = {1}", {G, kai});
   report.closingBlock();
 }
@@ -44,13 +52,13 @@ void Calculation_Inte(Session& session, const ToolForm& form) {
     VariableRange r = ReadVariableRange(in(&ToolForm::EditBox4), in(&ToolForm::EditBox5), env);
     const EngineValue &G = r.G, &H = r.H;
     report.templ("f({0}) = {1}", {G, fx});
-    engine::ConditionalResult kai = engine::definiteIntegral(toExpr(fx), r.variable, r.lower, r.upper);
+    engine::ConditionalResult kai = engine::definiteIntegral(toExpr(fx), r.variable, r.lower, r.upper, in.typedDecimal());
     report.templ("∫{0}f({1})d{1} = {2}", {H, G, kai.value});
     if (!kai.condition.empty()) report.ReportLine({"ただし " + kai.condition});
   } else {
     EngineValue G = ReadExpression(in(&ToolForm::EditBox4), env);
     report.templ("f({0}) = {1}", {G, fx});
-    EngineValue kai = engine::integral(toExpr(fx), toExpr(G));
+    EngineValue kai = engine::integral(toExpr(fx), toExpr(G), in.typedDecimal());
     report.templ("∫f({0})d{0} = {1}", {G, kai});
   }
   report.closingBlock();
@@ -65,7 +73,7 @@ void CalculationS(Session& session, const ToolForm& form) {
   EngineValue A = ReadExpression(in(&ToolForm::EditBox1), env);
   VariableRange r = ReadVariableRange(in(&ToolForm::EditBox4), in(&ToolForm::EditBox5), env);
   const EngineValue &G = r.G, &H = r.H;
-  engine::ConditionalResult SUM = engine::seriesSum(toExpr(A), r.variable, r.lower, r.upper);
+  engine::ConditionalResult SUM = engine::seriesSum(toExpr(A), r.variable, r.lower, r.upper, in.typedDecimal());
   report.emptyLine();
   report.templ("A = {0}", {A});
   report.templ("Σ({0}={1})A({2})", {G, H, G});

@@ -67,17 +67,30 @@ bool isZeroNumber(const Expr& e);
 
 // --- operations --------------------------------------------------------------
 
+// The derivative, the integrals, the sums and the solvers work on the exact
+// numbers that the floats of their input stand for, and give their result in
+// decimals where the input held a float that the user typed as a decimal
+// number (calc/engine/float_policy.hpp).
+
+// Whether the fields a calculation read held a decimal number (0.5, 2e-3).
+// The notation also makes floats of quotients and negative powers of
+// integers (1/2 and 2**-1 read as 0.5): such a float stands for its exact
+// number, and a result from it stays exact.
+enum class TypedDecimal { Yes, No };
+
 // Numerical value at 15 significant digits; real and imaginary parts below the
 // precision relative to the value's size are dropped.
 Expr numeric(const Expr& e);
 
-Expr derivative(const Expr& f, const Expr& x);
+Expr derivative(const Expr& f, const Expr& x, TypedDecimal typed = TypedDecimal::Yes);
 // Antiderivative without added constant; unevaluated integral if none found.
-Expr integral(const Expr& f, const Expr& x);
+Expr integral(const Expr& f, const Expr& x, TypedDecimal typed = TypedDecimal::Yes);
 // Definite integral; bounds may be infinite.
-Expr integral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper);
+Expr integral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper,
+              TypedDecimal typed = TypedDecimal::Yes);
 // Sum over the integers lower..upper, both included; upper may be infinite.
-Expr sum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper);
+Expr sum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper,
+         TypedDecimal typed = TypedDecimal::Yes);
 
 // A value that may hold only under a condition on the parameters: the
 // condition in the notation (`re(a) > 0 and b > 0`), empty when it holds for
@@ -89,8 +102,10 @@ struct ConditionalResult {
 // The definite integral and the sum, with the condition under which the
 // value holds; the value is checked numerically against the integral or sum
 // where parameters occur, and left unevaluated where no form checks.
-ConditionalResult definiteIntegral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper);
-ConditionalResult seriesSum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper);
+ConditionalResult definiteIntegral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper,
+                                   TypedDecimal typed = TypedDecimal::Yes);
+ConditionalResult seriesSum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper,
+                            TypedDecimal typed = TypedDecimal::Yes);
 
 // A simpler equivalent form, if one is found within a small time budget.
 Expr simplify(const Expr& e);
@@ -100,7 +115,8 @@ Expr simplify(const Expr& e);
 enum class Roots { ExactOnly, NumericFallback };
 
 // Solutions of one equation for one unknown: every complex solution found.
-std::vector<Expr> solve(const Expr& equation, const Expr& unknown, Roots roots);
+std::vector<Expr> solve(const Expr& equation, const Expr& unknown, Roots roots,
+                        TypedDecimal typed = TypedDecimal::Yes);
 
 // Solutions of a system. A system linear in the unknowns gives a mapping
 // (unique or parametric solution; free unknowns are left out), or an empty
@@ -111,7 +127,8 @@ struct SystemSolution {
   std::vector<std::pair<Expr, Expr>> mapping;   // unknown -> value
   std::vector<std::vector<Expr>> tuples;        // one value per unknown
 };
-SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector<Expr>& unknowns, Roots roots);
+SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector<Expr>& unknowns, Roots roots,
+                           TypedDecimal typed = TypedDecimal::Yes);
 
 // --- process-wide guards ------------------------------------------------------
 

@@ -9,7 +9,9 @@
 // expression from the user, every float that is a short decimal or a
 // fraction with a small denominator becomes that exact number; other floats
 // (computed values, long decimals) stay floats. One policy for every
-// calculation, so that the same input gets the same treatment everywhere.
+// calculation, so that the same input gets the same treatment everywhere:
+// TypedFloats (float_policy.cpp) applies it at every entry point of the
+// adapter, and writes the result of an input with floats in decimals.
 
 #include <mpfr.h>
 

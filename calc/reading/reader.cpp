@@ -494,6 +494,16 @@ class Reader {
 
 }  // namespace
 
+bool holdsDecimalNumber(const std::string& text) {
+  try {
+    Lexer lexer(text);
+    for (Token t = lexer.next(); t.kind != Tok::End; t = lexer.next())
+      if (t.kind == Tok::Number && t.text.find_first_of(".eE") != std::string::npos) return true;
+  } catch (const ReadError&) {
+  }
+  return false;
+}
+
 EngineValue ReadExpression(const std::string& text, const Environment& env) {
   if (characterCount(text) > kMaxTextLength)
     throw LimitError("the text is longer than " + std::to_string(kMaxTextLength) + " characters", text,

@@ -27,4 +27,9 @@ EngineValue ReadExpression(const std::string& text, const Environment& env);
 // The unknowns field: one item without a comma, else the items of a tuple.
 std::vector<EngineValue> ReadUnknownsList(const std::string& text, const Environment& env);
 
+// Whether the text holds a decimal number, one written with a point or an
+// exponent (0.5, 2e-3), as the reader takes its numbers apart. A text that
+// does not read holds none: reading it fails anyway.
+bool holdsDecimalNumber(const std::string& text);
+
 }  // namespace morvanta

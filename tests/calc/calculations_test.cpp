@@ -163,17 +163,20 @@ TEST_F(Calculations, AnIntegralOverAPoleIsNotZero) {
 // Definite integrals that the engine's own definite integration leaves
 // unevaluated or gives only as a float, written exactly as F(b) - F(a) with
 // F from the antiderivative search. The values are known to 30 digits, by
-// independent quadrature or from a closed form.
+// independent quadrature or from a closed form. A quotient of integers such
+// as 3/2 reads as a float that stands for its exact number, and the value
+// stays exact; an integrand with a decimal number typed gives a decimal.
 struct KnownIntegral {
   const char* formula;
   const char* range;
   double value;
+  bool decimal = false;
 };
 void PrintTo(const KnownIntegral& c, std::ostream* os) { *os << c.formula << " over " << c.range; }
 
 class IntegralFromAnAntiderivative : public Calculations, public testing::WithParamInterface<KnownIntegral> {};
 
-TEST_P(IntegralFromAnAntiderivative, IsWrittenExactlyWithItsKnownValue) {
+TEST_P(IntegralFromAnAntiderivative, IsWrittenWithItsKnownValue) {
   const KnownIntegral& c = GetParam();
   ToolForm f = ToolForm::defaults(ToolKind::Integration);
   f.EditBox1 = c.formula;
@@ -184,7 +187,10 @@ TEST_P(IntegralFromAnAntiderivative, IsWrittenExactlyWithItsKnownValue) {
   const std::string prefix = "∫(" + std::string(c.range).replace(std::string(c.range).find(','), 1, ", ") + ")f(x)dx = ";
   const std::string value = l[3].substr(std::min(l[3].size(), prefix.size()));
   EXPECT_EQ(value.find("integrate("), std::string::npos) << l[3];
-  EXPECT_EQ(value.find('.'), std::string::npos) << "not exact: " << l[3];
+  if (c.decimal)
+    EXPECT_NE(value.find('.'), std::string::npos) << "not a decimal: " << l[3];
+  else
+    EXPECT_EQ(value.find('.'), std::string::npos) << "not exact: " << l[3];
   EXPECT_TRUE(close(valueAfter(l[3], prefix, 0.0), c.value, 1e-12)) << l[3];
 }
 
@@ -193,6 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The engine gives a float.
         KnownIntegral{"asinh(x)/(1 + x**2)**(3/2)", "0,1", 0.276651649860257858685404019521},
+        KnownIntegral{"asinh(x)/sqrt(1 + x**2)**3", "0,1", 0.276651649860257858685404019521},
         // The engine gives no value; the antiderivative has complex roots of
         // unity in it, the difference is real.
         KnownIntegral{"x**6*(1 - x**3)/(x**6 - x**3 + 1)", "0,1", 0.0539125806994446263499287720659},
@@ -254,8 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
     Definite, NumericDefiniteIntegral,
     testing::Values(NumericIntegral{"x/(1/cosh(x))**(3/2)", "0,oo", ""},
                     NumericIntegral{"-x*sqrt(1/cosh(x))/3 + x/(1/cosh(x))**(3/2)", "0,oo", ""},
-                    // 2/7 + 2*I/7 and its like, to the digits of our quadrature.
-                    NumericIntegral{"x**2.5", "-1,1", "0.28571428571429 + 0.285714285714278*I"},
+                    // 2/7 + 2*I/7 from the exact form, in decimals.
+                    NumericIntegral{"x**2.5", "-1,1", "0.285714285714286 + 0.285714285714286*I"},
                     NumericIntegral{"sin(x)**0.5", "1,2", "0.977745773661651"}));
 
 TEST_F(Calculations, SeriesOfTheDefaults) {

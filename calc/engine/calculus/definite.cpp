@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "calc/engine/float_policy.hpp"
 #include "calc/engine/giac.hpp"
 #include "calc/report/failure.hpp"
 
@@ -101,7 +102,8 @@ gen integrate(const gen& f, const gen& x, const gen& a, const gen& b) {
 
 }  // namespace
 
-Expr integral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper) {
+// The definite integral of an expression whose floats are exact numbers.
+static Expr integralOfExact(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper) {
   if (!isSymbol(x)) throw EngineError("the variable of integration must be a symbol, not " + print(x));
   const gen &fg = G(f), &xg = G(x), &a = G(lower), &b = G(upper);
   std::optional<std::vector<gen>> poles;
@@ -191,8 +193,8 @@ bool contradictsQuadrature(const gen& r, const gen& f, const gen& x, const gen& 
 
 }  // namespace
 
-ConditionalResult definiteIntegral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper) {
-  Expr r = integral(f, x, lower, upper);
+static ConditionalResult definiteIntegralOfExact(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper) {
+  Expr r = integralOfExact(f, x, lower, upper);
   const gen &fg = G(f), &xg = G(x), &a = G(lower), &b = G(upper);
   auto params = detail::parametersOf(gen(giac::makevecteur(fg, a, b)), xg);
   // Where the engine's own definite integration gives no value, an
@@ -235,6 +237,19 @@ ConditionalResult definiteIntegral(const Expr& f, const Expr& x, const Expr& low
     return {wrap(giac::symbolic(giac::at_integrate, seq({fg, xg, a, b}))), ""};
   }
   return {simplify(wrap((*v._VECTptr)[0])), *(*v._VECTptr)[1]._STRNGptr};
+}
+
+Expr integral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper, TypedDecimal typed) {
+  return detail::withTypedFloats({f, lower, upper}, typed, [&](const detail::TypedFloats& in) {
+    return integralOfExact(in.exact(0), x, in.exact(1), in.exact(2));
+  });
+}
+
+ConditionalResult definiteIntegral(const Expr& f, const Expr& x, const Expr& lower, const Expr& upper,
+                                   TypedDecimal typed) {
+  return detail::withTypedFloats({f, lower, upper}, typed, [&](const detail::TypedFloats& in) {
+    return definiteIntegralOfExact(in.exact(0), x, in.exact(1), in.exact(2));
+  });
 }
 
 }  // namespace morvanta::engine

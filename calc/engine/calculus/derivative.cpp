@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "calc/engine/float_policy.hpp"
 #include "calc/engine/giac.hpp"
 #include "calc/report/failure.hpp"
 
@@ -190,8 +191,8 @@ std::size_t nodesUpTo(const gen& g, std::size_t limit) {
 
 }  // namespace
 
-Expr derivative(const Expr& f, const Expr& x) {
-  if (!isSymbol(x)) throw EngineError("the variable of differentiation must be a symbol, not " + print(x));
+// The derivative of an expression whose floats are exact numbers.
+static Expr derivativeOfExact(const Expr& f, const Expr& x) {
   const gen& fg = G(f);
   const gen& xg = G(x);
   gen own = guarded([&] { return chainRule(fg, xg); });
@@ -228,6 +229,11 @@ Expr derivative(const Expr& f, const Expr& x) {
   if (!undecided.empty() && undecided.front() == raw) return simplify(wrap(raw));
   if (!undecided.empty()) return wrap(own);
   throw NotSupported("the derivative found does not agree with the values of the expression, so it is not shown");
+}
+
+Expr derivative(const Expr& f, const Expr& x, TypedDecimal typed) {
+  if (!isSymbol(x)) throw EngineError("the variable of differentiation must be a symbol, not " + print(x));
+  return detail::withTypedFloats({f}, typed, [&](const detail::TypedFloats& in) { return derivativeOfExact(in.exact(0), x); });
 }
 
 }  // namespace morvanta::engine

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "calc/engine/float_policy.hpp"
 #include "calc/engine/giac.hpp"
 #include "calc/report/failure.hpp"
 
@@ -259,7 +260,8 @@ Expr simplify(const Expr& e) {
 // ran for minutes towards 2 GB): past the budget the sum stays unevaluated.
 constexpr int kSumBudgetMs = 3000;
 
-Expr sum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper) {
+// The sum of a term whose floats are exact numbers.
+static Expr sumOfExact(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper) {
   if (!isSymbol(k)) throw EngineError("the summation index must be a symbol, not " + print(k));
   const gen question = seq({G(term), G(k), G(lower), G(upper)});
   // The engine's failures are kept apart from the end of the budget: they
@@ -303,8 +305,8 @@ std::optional<gen> ratioLimit(const gen& term, const gen& k) {
 
 }  // namespace
 
-ConditionalResult seriesSum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper) {
-  Expr r = sum(term, k, lower, upper);
+static ConditionalResult seriesSumOfExact(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper) {
+  Expr r = sumOfExact(term, k, lower, upper);
   const gen &tg = G(term), &kg = G(k), &a = G(lower), &b = G(upper);
   auto params = detail::parametersOf(gen(giac::makevecteur(tg, a, b)), kg);
   // A finite sum holds as the engine writes it; an infinite one only where
@@ -330,6 +332,19 @@ ConditionalResult seriesSum(const Expr& term, const Expr& k, const Expr& lower, 
     condition = condition.empty() ? c : condition + " and " + c;
   }
   return {simplify(wrap((*v._VECTptr)[0])), condition};
+}
+
+Expr sum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper, TypedDecimal typed) {
+  return detail::withTypedFloats({term, lower, upper}, typed, [&](const detail::TypedFloats& in) {
+    return sumOfExact(in.exact(0), k, in.exact(1), in.exact(2));
+  });
+}
+
+ConditionalResult seriesSum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper,
+                            TypedDecimal typed) {
+  return detail::withTypedFloats({term, lower, upper}, typed, [&](const detail::TypedFloats& in) {
+    return seriesSumOfExact(in.exact(0), k, in.exact(1), in.exact(2));
+  });
 }
 
 }  // namespace morvanta::engine

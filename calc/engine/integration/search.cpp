@@ -8,6 +8,7 @@
 // is not found in time, comes back as the unevaluated integral: an
 // unevaluated integral is an honest answer, a wrong antiderivative is not.
 
+#include "calc/engine/float_policy.hpp"
 #include "calc/engine/integration/integral.hpp"
 #include "calc/engine/integration/rules.hpp"
 
@@ -196,6 +197,8 @@ RuleAnswer integralByRule(const Expr& f, const Expr& x) {
   return {wrap(giac::symbolic(giac::at_integrate, seq({integrand, G(x)}))), "", d.over()};
 }
 
-Expr integral(const Expr& f, const Expr& x) { return integralByRule(f, x).value; }
+Expr integral(const Expr& f, const Expr& x, TypedDecimal typed) {
+  return detail::withTypedFloats({f}, typed, [&](const detail::TypedFloats& in) { return integralByRule(in.exact(0), x).value; });
+}
 
 }  // namespace morvanta::engine

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "calc/engine/float_policy.hpp"
 #include "calc/engine/solve/numeric_roots.hpp"
 #include "calc/engine/solve/solve.hpp"
 #include "calc/engine/solve/strategy_answer.hpp"
@@ -69,9 +70,8 @@ void refuseEnormous(const Gens& fs) {
 
 }  // namespace
 
-StrategyAnswer solveByStrategy(const Expr& equation, const Expr& unknown, Roots roots) {
-  if (!isSymbol(unknown)) throw EngineError("the unknown must be a name, not " + print(unknown));
-  gen f = detail::exactNumbers(difference(G(equation)));
+// Solving itself, of f = 0 with the floats of f as exact numbers.
+static StrategyAnswer solveExact(const gen& f, const Expr& unknown, Roots roots) {
   gen x = G(unknown);
   refuseEnormous({f});
   std::optional<Solutions> sols;
@@ -115,14 +115,13 @@ StrategyAnswer solveByStrategy(const Expr& equation, const Expr& unknown, Roots 
   return answer;
 }
 
-std::vector<Expr> solve(const Expr& equation, const Expr& unknown, Roots roots) {
-  return solveByStrategy(equation, unknown, roots).solutions;
+StrategyAnswer solveByStrategy(const Expr& equation, const Expr& unknown, Roots roots) {
+  if (!isSymbol(unknown)) throw EngineError("the unknown must be a name, not " + print(unknown));
+  return solveExact(detail::exactNumbers(difference(G(equation))), unknown, roots);
 }
 
-SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector<Expr>& unknowns,
-                           Roots roots) {
-  for (const auto& u : unknowns)
-    if (!isSymbol(u)) throw EngineError("an unknown must be a name, not " + print(u));
+static SystemSolution solveSystemExact(const std::vector<Expr>& equations, const std::vector<Expr>& unknowns,
+                                       Roots roots) {
   // The unknowns and equations in an order of their own (by their text), so
   // that the solutions found never depend on the order in which they were
   // listed; the tuples are put back in the order given at the end.
@@ -134,7 +133,7 @@ SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector
   std::stable_sort(byText.begin(), byText.end(),
                    [&](std::size_t a, std::size_t b) { return print(equations[a]) < print(equations[b]); });
   Gens fs, xs;
-  for (auto i : byText) fs.push_back(detail::exactNumbers(difference(G(equations[i]))));
+  for (auto i : byText) fs.push_back(difference(G(equations[i])));
   for (auto i : byName) xs.push_back(G(unknowns[i]));
   refuseEnormous(fs);
   SystemSolution out;
@@ -165,6 +164,24 @@ SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector
     out.tuples.push_back(std::move(tuple));
   }
   return out;
+}
+
+std::vector<Expr> solve(const Expr& equation, const Expr& unknown, Roots roots, TypedDecimal typed) {
+  if (!isSymbol(unknown)) throw EngineError("the unknown must be a name, not " + print(unknown));
+  return detail::withTypedFloats({equation}, typed, [&](const detail::TypedFloats& in) {
+    return solveExact(difference(G(in.exactEvaluated(0))), unknown, roots).solutions;
+  });
+}
+
+SystemSolution solveSystem(const std::vector<Expr>& equations, const std::vector<Expr>& unknowns, Roots roots,
+                           TypedDecimal typed) {
+  for (const auto& u : unknowns)
+    if (!isSymbol(u)) throw EngineError("an unknown must be a name, not " + print(u));
+  return detail::withTypedFloats(equations, typed, [&](const detail::TypedFloats& in) {
+    std::vector<Expr> exact;
+    for (std::size_t i = 0; i < equations.size(); ++i) exact.push_back(in.exactEvaluated(i));
+    return solveSystemExact(exact, unknowns, roots);
+  });
 }
 
 }  // namespace morvanta::engine
