@@ -571,12 +571,6 @@ gen faithful(const gen& evaluated, const gen& typed) {
   return rewritesFaithfully(evaluated, typed) ? evaluated : typed;
 }
 
-bool isPower(const gen& g) {
-  return g.is_symb_of_sommet(giac::at_pow) && g._SYMBptr->feuille.type == giac::_VECT &&
-         g._SYMBptr->feuille._VECTptr->size() == 2;
-}
-const gen& powerBase(const gen& g) { return g._SYMBptr->feuille._VECTptr->front(); }
-
 // Sums and products re-evaluate their operands: an operand kept as typed
 // would be rewritten again.
 gen faithfulArithmetic(const gen& evaluated, const gen& typed, const gen& x, const gen& y) {
@@ -616,7 +610,7 @@ Expr pow(const Expr& a, const Expr& b) {
     if (y.type == giac::_INT_ && !mayRewriteUnfaithfully(x)) return evaluated;
     gen typed = giac::symbolic(giac::at_pow, seq({x, y}));
     // x**(2*k) stays as typed rather than (x**k)**2.
-    if (isPower(evaluated) && isPower(powerBase(evaluated)) && !isPower(x)) return typed;
+    if (isPower(evaluated) && isPower(baseOf(evaluated)) && !isPower(x)) return typed;
     return faithful(evaluated, typed);
   });
 }
