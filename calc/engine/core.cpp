@@ -797,16 +797,7 @@ bool isZeroFactor(const gen& g) {
 bool isZeroNumber(const Expr& e) { return isZeroFactor(G(e)); }
 
 bool isNumber(const Expr& e) {
-  std::function<bool(const gen&)> free = [&](const gen& g) -> bool {
-    if (g.type == giac::_IDNT) return userName(g).has_value();
-    if (g.type == giac::_SYMB) return free(g._SYMBptr->feuille);
-    if (g.type == giac::_VECT) {
-      for (const auto& x : *g._VECTptr)
-        if (free(x)) return true;
-    }
-    return false;
-  };
-  return !free(G(e));
+  return !anyPart(G(e), [](const gen& g) { return g.type == giac::_IDNT && userName(g).has_value(); });
 }
 
 // --- interruption -----------------------------------------------------------
