@@ -15,7 +15,10 @@
 // the share.
 //
 //   morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID[,ID...]]
-//                           [--verbose] [--answers] [--limit SECONDS] [--repeat N] [SUITE.jsonl]
+//                           [--verbose] [--answers] [--limit SECONDS] [--repeat N]
+//                           [--grade-seed S] [SUITE.jsonl]
+//
+// --seed draws the --sample; --grade-seed draws the grading points.
 //
 // --repeat N runs the chosen problems N times over in the one process and
 // counts each run: the engine keeps its state from one problem to the next,
@@ -60,8 +63,8 @@ namespace {
 using namespace morvanta;
 using Clock = std::chrono::steady_clock;
 
-// The seed of the grading points: not the search's.
-constexpr unsigned kPointSeed = 31071998;
+// The seed of the grading points by default: not the search's.
+constexpr unsigned kGradeSeed = 31071998;
 
 struct Problem {
   std::string id, chapter, integrand, antiderivative, constants;
@@ -236,7 +239,7 @@ std::vector<std::string> names(const std::string& list) {
   return out;
 }
 
-Result solve(const Problem& p, Watchdog& watchdog) {
+Result solve(const Problem& p, Watchdog& watchdog, unsigned gradeSeed) {
   Result r;
   SymbolTable table;
   std::vector<std::string> symbols = names(p.constants);
@@ -298,7 +301,7 @@ Result solve(const Problem& p, Watchdog& watchdog) {
       r.detail = "the known antiderivative does not read: " + f.kind() + ": " + f.what();
     }
   if (r.outcome == Outcome::Solved) try {
-      switch (engine::constantDifferenceVerdict(toExpr(F), toExpr(known), x, kPointSeed)) {
+      switch (engine::constantDifferenceVerdict(toExpr(F), toExpr(known), x, gradeSeed)) {
         case engine::DifferenceVerdict::Constant:
           break;
         case engine::DifferenceVerdict::Differs:
@@ -332,7 +335,7 @@ int usage(std::ostream& err) {
   err << "usage: morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID[,ID...]] "
          "[--verbose]\n"
          "                               [--answers] (--verbose with the answers of the solved ones too)\n"
-         "                               [--limit SECONDS] [--repeat N] [SUITE.jsonl]\n";
+         "                               [--limit SECONDS] [--repeat N] [--grade-seed S] [SUITE.jsonl]\n";
   return 2;
 }
 
@@ -342,6 +345,7 @@ int main(int argc, char** argv) {
   std::string path = MORVANTA_INTEGRAL_SUITE, chapter, only;
   std::size_t sample = 0, repeat = 1;
   unsigned long seed = 20261214;
+  unsigned gradeSeed = kGradeSeed;
   bool verbose = false, answers = false;
   // Beyond the search's wall-clock guard (30 s), which a very busy machine
   // reaches: only an engine call that ignores every stop runs past it.
@@ -357,6 +361,8 @@ int main(int argc, char** argv) {
         sample = std::stoul(value());
       else if (a == "--seed")
         seed = std::stoul(value());
+      else if (a == "--grade-seed")
+        gradeSeed = unsigned(std::stoul(value()));
       else if (a == "--chapter")
         chapter = value();
       else if (a == "--id")
@@ -424,7 +430,7 @@ int main(int argc, char** argv) {
   int differing = 0;
   for (std::size_t round = 0; round < repeat; ++round)
     for (const auto& p : chosen) {
-      Result r = solve(p, watchdog);
+      Result r = solve(p, watchdog, gradeSeed);
       auto [first, isFirst] = firstRound.try_emplace(p.id, r.outcome, r.printed);
       if (!isFirst && (first->second.first != r.outcome || first->second.second != r.printed)) {
         ++differing;
