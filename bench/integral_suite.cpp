@@ -294,13 +294,16 @@ Result solve(const Problem& p, Watchdog& watchdog, unsigned gradeSeed) {
     r.outcome = Outcome::NoReadBack;
     r.detail = f.what();
   }
-  if (r.outcome == Outcome::Solved) try {
+  if (r.outcome == Outcome::Solved) {
+    try {
       known = ReadExpression(p.antiderivative, env);
     } catch (const Failure& f) {
       r.outcome = Outcome::Undecided;
       r.detail = "the known antiderivative does not read: " + f.kind() + ": " + f.what();
     }
-  if (r.outcome == Outcome::Solved) try {
+  }
+  if (r.outcome == Outcome::Solved) {
+    try {
       switch (engine::constantDifferenceVerdict(toExpr(F), toExpr(known), x, gradeSeed)) {
         case engine::DifferenceVerdict::Constant:
           break;
@@ -320,6 +323,7 @@ Result solve(const Problem& p, Watchdog& watchdog, unsigned gradeSeed) {
       r.outcome = Outcome::Undecided;
       r.detail = f.kind() + ": " + f.what();
     }
+  }
   watchdog.disarm();
   return r;
 }
