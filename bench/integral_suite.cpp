@@ -2,16 +2,23 @@
 // Measures how many indefinite integrals of a suite the integration window
 // solves. Each problem goes the way of an integration with an empty range:
 // the integrand is read in the notation, engine::integral finds the
-// antiderivative and ValueText writes it. A problem counts as solved when the
-// written antiderivative reads back and passes the program's own check by
-// our numerical values (engine::antiderivativeChecks: its numerical
-// derivative against the integrand where x and every constant are positive
-// reals, and at complex points). Prints the share by chapter, the rules that
+// antiderivative and ValueText writes it. The written answer is then read
+// back and graded against the problem's known antiderivative: solved when
+// the two differ by a constant in x, wrong when they do not, undecided when
+// too few points have values of ours to tell
+// (engine::constantDifferenceVerdict: our own numerical values of the two
+// expressions where x and every constant are positive reals, reals of both
+// signs and complex, at points of its own seed). The grade shares nothing
+// with the check that accepted the answer in the search: not the integrand,
+// not the points, not the seed. Prints the share by chapter, the rules that
 // solved them, the reasons of the misses and the times; it does not judge
 // the share.
 //
 //   morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID[,ID...]]
-//                           [--verbose] [--answers] [--limit SECONDS] [--repeat N] [SUITE.jsonl]
+//                           [--verbose] [--answers] [--limit SECONDS] [--repeat N]
+//                           [--grade-seed S] [SUITE.jsonl]
+//
+// --seed draws the --sample; --grade-seed draws the grading points.
 //
 // --repeat N runs the chosen problems N times over in the one process and
 // counts each run: the engine keeps its state from one problem to the next,
@@ -55,6 +62,9 @@ namespace {
 
 using namespace morvanta;
 using Clock = std::chrono::steady_clock;
+
+// The seed of the grading points by default: not the search's.
+constexpr unsigned kGradeSeed = 31071998;
 
 struct Problem {
   std::string id, chapter, integrand, antiderivative, constants;
@@ -125,7 +135,17 @@ std::vector<Problem> loadSuite(const std::string& path) {
   return suite;
 }
 
-enum class Outcome { Solved, ReaderMiss, Failed, Interrupted, Unevaluated, WorkSpent, NoReadBack, Wrong, NotNumeric };
+enum class Outcome {
+  Solved,
+  ReaderMiss,
+  Failed,
+  Interrupted,
+  Unevaluated,
+  WorkSpent,
+  NoReadBack,
+  Wrong,
+  Undecided
+};
 
 const char* outcomeName(Outcome o) {
   switch (o) {
@@ -144,9 +164,9 @@ const char* outcomeName(Outcome o) {
     case Outcome::NoReadBack:
       return "printing does not read back";
     case Outcome::Wrong:
-      return "check fails";
-    case Outcome::NotNumeric:
-      return "check point not numeric";
+      return "differs from the known one";
+    case Outcome::Undecided:
+      return "undecided against the known";
   }
   return "?";
 }
@@ -219,7 +239,7 @@ std::vector<std::string> names(const std::string& list) {
   return out;
 }
 
-Result solve(const Problem& p, Watchdog& watchdog) {
+Result solve(const Problem& p, Watchdog& watchdog, unsigned gradeSeed) {
   Result r;
   SymbolTable table;
   std::vector<std::string> symbols = names(p.constants);
@@ -266,23 +286,43 @@ Result solve(const Problem& p, Watchdog& watchdog) {
     return r;
   }
 
-  // The check: the written antiderivative read back, then the program's own
-  // check by our numerical values (positive and complex points).
+  // The grade: the written antiderivative read back, against the known one.
+  EngineValue F = 0, known = 0;
   try {
-    EngineValue F = ReadExpression(r.printed, env);
-    if (!engine::antiderivativeChecks(toExpr(F), toExpr(fx), x)) {
-      r.outcome = Outcome::Wrong;
-      r.detail = "its derivative differs from the integrand";
-    }
-  } catch (const Interrupted&) {
-    r.outcome = Outcome::Interrupted;
-    r.detail = "while checking";
-  } catch (const ReadError& f) {
+    F = ReadExpression(r.printed, env);
+  } catch (const Failure& f) {
     r.outcome = Outcome::NoReadBack;
     r.detail = f.what();
-  } catch (const Failure& f) {
-    r.outcome = Outcome::NotNumeric;
-    r.detail = f.kind() + ": " + f.what();
+  }
+  if (r.outcome == Outcome::Solved) {
+    try {
+      known = ReadExpression(p.antiderivative, env);
+    } catch (const Failure& f) {
+      r.outcome = Outcome::Undecided;
+      r.detail = "the known antiderivative does not read: " + f.kind() + ": " + f.what();
+    }
+  }
+  if (r.outcome == Outcome::Solved) {
+    try {
+      switch (engine::constantDifferenceVerdict(toExpr(F), toExpr(known), x, gradeSeed)) {
+        case engine::DifferenceVerdict::Constant:
+          break;
+        case engine::DifferenceVerdict::Differs:
+          r.outcome = Outcome::Wrong;
+          r.detail = "it minus the known antiderivative is not constant in x";
+          break;
+        case engine::DifferenceVerdict::Undecided:
+          r.outcome = Outcome::Undecided;
+          r.detail = "too few points with values of ours to tell";
+          break;
+      }
+    } catch (const Interrupted&) {
+      r.outcome = Outcome::Interrupted;
+      r.detail = "while grading";
+    } catch (const Failure& f) {
+      r.outcome = Outcome::Undecided;
+      r.detail = f.kind() + ": " + f.what();
+    }
   }
   watchdog.disarm();
   return r;
@@ -299,7 +339,7 @@ int usage(std::ostream& err) {
   err << "usage: morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID[,ID...]] "
          "[--verbose]\n"
          "                               [--answers] (--verbose with the answers of the solved ones too)\n"
-         "                               [--limit SECONDS] [--repeat N] [SUITE.jsonl]\n";
+         "                               [--limit SECONDS] [--repeat N] [--grade-seed S] [SUITE.jsonl]\n";
   return 2;
 }
 
@@ -309,6 +349,7 @@ int main(int argc, char** argv) {
   std::string path = MORVANTA_INTEGRAL_SUITE, chapter, only;
   std::size_t sample = 0, repeat = 1;
   unsigned long seed = 20261214;
+  unsigned gradeSeed = kGradeSeed;
   bool verbose = false, answers = false;
   // Beyond the search's wall-clock guard (30 s), which a very busy machine
   // reaches: only an engine call that ignores every stop runs past it.
@@ -324,6 +365,8 @@ int main(int argc, char** argv) {
         sample = std::stoul(value());
       else if (a == "--seed")
         seed = std::stoul(value());
+      else if (a == "--grade-seed")
+        gradeSeed = unsigned(std::stoul(value()));
       else if (a == "--chapter")
         chapter = value();
       else if (a == "--id")
@@ -391,7 +434,7 @@ int main(int argc, char** argv) {
   int differing = 0;
   for (std::size_t round = 0; round < repeat; ++round)
     for (const auto& p : chosen) {
-      Result r = solve(p, watchdog);
+      Result r = solve(p, watchdog, gradeSeed);
       auto [first, isFirst] = firstRound.try_emplace(p.id, r.outcome, r.printed);
       if (!isFirst && (first->second.first != r.outcome || first->second.second != r.printed)) {
         ++differing;
@@ -463,6 +506,9 @@ int main(int argc, char** argv) {
   for (const auto& [name, n] : byOutcome) out << std::left << std::setw(32) << name << n << "\n";
   out << "\ntime per problem: median " << std::setprecision(4) << median(times) << " s, max " << slowest
       << " s (" << slowestId << ")\n";
+  out << "graded against the known antiderivatives: " << byOutcome[outcomeName(Outcome::Solved)] << " solved, "
+      << byOutcome[outcomeName(Outcome::Wrong)] << " differ, " << byOutcome[outcomeName(Outcome::Undecided)]
+      << " undecided\n";
   if (repeat > 1)
     out << "rounds: " << repeat << ", answers that differ from the first round's: " << differing << "\n";
   out << std::flush;

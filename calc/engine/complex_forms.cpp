@@ -26,23 +26,7 @@ bool isRealOnlyOp(const giac::unary_function_ptr& op) {
          op == *giac::at_min || op == *giac::at_max;
 }
 
-gen argumentOf(const gen& g) { return g._SYMBptr->feuille; }
-
 }  // namespace
-
-giac::gen rebuiltBottomUp(const giac::gen& g, const std::function<std::optional<giac::gen>(const giac::gen&)>& f) {
-  gen r = g;
-  if (g.type == giac::_SYMB) {
-    r = giac::symbolic(g._SYMBptr->sommet, rebuiltBottomUp(g._SYMBptr->feuille, f));
-  } else if (g.type == giac::_VECT) {
-    giac::vecteur v;
-    for (const auto& a : *g._VECTptr) v.push_back(rebuiltBottomUp(a, f));
-    r = gen(v, g.subtype);
-  }
-  if (r.type == giac::_SYMB)
-    if (auto n = f(r)) return *n;
-  return r;
-}
 
 bool hasRealOnlyForms(const giac::gen& g) {
   return anyPart(g, [](const gen& x) { return x.type == giac::_SYMB && isRealOnlyOp(x._SYMBptr->sommet); });
@@ -55,9 +39,9 @@ bool bringsInRealOnlyForms(const giac::gen& answer, const giac::gen& question) {
 std::vector<giac::gen> withoutRealOnlyForms(const giac::gen& answer) {
   // Abs(u) as u and sign(u) as 1: right where the engine's answer was right
   // for positive u, and often everywhere (log(Abs(u)) as an antiderivative).
-  gen plain = rebuiltBottomUp(answer, [](const gen& g) -> std::optional<gen> {
+  gen plain = rewrite(answer, [](const gen& g) -> std::optional<gen> {
     const auto& op = g._SYMBptr->sommet;
-    if (op == *giac::at_abs || op == *giac::at_re || op == *giac::at_conj) return argumentOf(g);
+    if (op == *giac::at_abs || op == *giac::at_re || op == *giac::at_conj) return argOf(g);
     if (op == *giac::at_sign) return gen(1);
     if (op == *giac::at_im) return gen(0);
     return std::nullopt;
@@ -66,15 +50,15 @@ std::vector<giac::gen> withoutRealOnlyForms(const giac::gen& answer) {
   // agrees with the real convention on the real line, and stays analytic
   // off the imaginary axis. Kept unevaluated: the engine would turn the
   // roots back into Abs.
-  gen roots = rebuiltBottomUp(answer, [](const gen& g) -> std::optional<gen> {
+  gen roots = rewrite(answer, [](const gen& g) -> std::optional<gen> {
     const auto& op = g._SYMBptr->sommet;
     auto root = [](const gen& u) {
       return giac::symbolic(giac::at_sqrt, giac::symbolic(giac::at_pow, gen(giac::makevecteur(u, 2), giac::_SEQ__VECT)));
     };
-    if (op == *giac::at_abs) return root(argumentOf(g));
+    if (op == *giac::at_abs) return root(argOf(g));
     if (op == *giac::at_sign)
       return giac::symbolic(giac::at_prod,
-                            gen(giac::makevecteur(argumentOf(g), giac::symbolic(giac::at_inv, root(argumentOf(g)))),
+                            gen(giac::makevecteur(argOf(g), giac::symbolic(giac::at_inv, root(argOf(g)))),
                                 giac::_SEQ__VECT));
     return std::nullopt;
   });
@@ -117,12 +101,7 @@ bool mayRewriteUnfaithfully(const giac::gen& g) {
   return anyPart(g, [](const gen& x) {
     if (x.type != giac::_SYMB) return false;
     const auto& op = x._SYMBptr->sommet;
-    if (op == *giac::at_pow) {
-      const gen& e = x._SYMBptr->feuille.type == giac::_VECT && x._SYMBptr->feuille._VECTptr->size() == 2
-                         ? (*x._SYMBptr->feuille._VECTptr)[1]
-                         : gen(0);
-      return e.type != giac::_INT_;
-    }
+    if (op == *giac::at_pow) return isPower(x) && exponentOf(x).type != giac::_INT_;
     return op == *giac::at_sqrt || op == *giac::at_ln || op == *giac::at_asin || op == *giac::at_acos ||
            op == *giac::at_atan || op == *giac::at_acot || op == *giac::at_asinh || op == *giac::at_acosh ||
            op == *giac::at_atanh || op == *giac::at_LambertW;

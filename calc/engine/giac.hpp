@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "calc/engine/engine.hpp"
+#include "calc/engine/tree.hpp"
 #include "calc/report/failure.hpp"
 
 namespace morvanta::engine::detail {
@@ -153,41 +154,6 @@ giac::gen sequenceOf(const Values& values) {
 }
 inline giac::gen seq(std::initializer_list<giac::gen> v) { return sequenceOf(v); }
 inline giac::gen seq(const std::vector<giac::gen>& v) { return sequenceOf(v); }
-
-// Whether some part of g satisfies p: g itself, the arguments of an
-// operator, the items of a vector, the two parts of a complex number.
-template <class Predicate>
-bool anyPart(const giac::gen& g, const Predicate& p) {
-  if (p(g)) return true;
-  if (g.type == giac::_SYMB) return anyPart(g._SYMBptr->feuille, p);
-  if (g.type == giac::_CPLX) return anyPart(*g._CPLXptr, p) || anyPart(*(g._CPLXptr + 1), p);
-  if (g.type == giac::_VECT)
-    for (const auto& x : *g._VECTptr)
-      if (anyPart(x, p)) return true;
-  return false;
-}
-
-// Whether some part of g is an application of op.
-inline bool hasOp(const giac::gen& g, const giac::unary_function_ptr& op) {
-  return anyPart(g, [&](const giac::gen& n) { return n.type == giac::_SYMB && n._SYMBptr->sommet == op; });
-}
-
-inline bool isFloat(const giac::gen& g) { return g.type == giac::_DOUBLE_ || g.type == giac::_REAL; }
-inline bool containsFloat(const giac::gen& g) { return anyPart(g, isFloat); }
-
-// Rebuilds g bottom-up without evaluating it, letting f replace each
-// function node (after its arguments have been rebuilt).
-giac::gen rebuiltBottomUp(const giac::gen& g, const std::function<std::optional<giac::gen>(const giac::gen&)>& f);
-
-// Whether x occurs anywhere in g.
-inline bool dependsOn(const giac::gen& g, const giac::gen& x) {
-  if (g == x) return true;
-  if (g.type == giac::_SYMB) return dependsOn(g._SYMBptr->feuille, x);
-  if (g.type == giac::_VECT)
-    for (const auto& y : *g._VECTptr)
-      if (dependsOn(y, x)) return true;
-  return false;
-}
 
 // Floats the user typed as exact numbers (engine/exact_numbers.cpp): the
 // reader reads 0.5 and 5/2 as floats, which the engine treats as

@@ -166,16 +166,12 @@ int monomialDegree(const gen& g) {
 // How many distinct user symbols the terms hold.
 std::size_t symbolsOf(const std::vector<gen>& terms) {
   std::vector<gen> seen;
-  std::function<void(const gen&)> walk = [&](const gen& g) {
-    if (g.type == giac::_IDNT && detail::userName(g)) {
-      if (std::find(seen.begin(), seen.end(), g) == seen.end()) seen.push_back(g);
-    } else if (g.type == giac::_SYMB) {
-      walk(g._SYMBptr->feuille);
-    } else if (g.type == giac::_VECT) {
-      for (const auto& x : *g._VECTptr) walk(x);
-    }
-  };
-  for (const auto& t : terms) walk(t);
+  for (const auto& t : terms)
+    detail::anyPart(t, [&](const gen& g) {
+      if (g.type == giac::_IDNT && detail::userName(g) && std::find(seen.begin(), seen.end(), g) == seen.end())
+        seen.push_back(g);
+      return false;
+    });
   return seen.size();
 }
 

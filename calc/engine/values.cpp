@@ -162,12 +162,6 @@ gen faithful(const gen& evaluated, const gen& typed) {
 
 namespace {
 
-bool isPower(const gen& g) {
-  return g.is_symb_of_sommet(giac::at_pow) && g._SYMBptr->feuille.type == giac::_VECT &&
-         g._SYMBptr->feuille._VECTptr->size() == 2;
-}
-const gen& powerBase(const gen& g) { return g._SYMBptr->feuille._VECTptr->front(); }
-
 // Sums and products re-evaluate their operands: an operand kept as typed
 // would be rewritten again.
 gen faithfulArithmetic(const gen& evaluated, const gen& typed, const gen& x, const gen& y) {
@@ -207,7 +201,7 @@ Expr pow(const Expr& a, const Expr& b) {
     if (y.type == giac::_INT_ && !mayRewriteUnfaithfully(x)) return evaluated;
     gen typed = giac::symbolic(giac::at_pow, seq({x, y}));
     // x**(2*k) stays as typed rather than (x**k)**2.
-    if (isPower(evaluated) && isPower(powerBase(evaluated)) && !isPower(x)) return typed;
+    if (isPower(evaluated) && isPower(baseOf(evaluated)) && !isPower(x)) return typed;
     return faithful(evaluated, typed);
   });
 }
@@ -339,16 +333,7 @@ bool isZeroFactor(const gen& g) {
 bool isZeroNumber(const Expr& e) { return isZeroFactor(G(e)); }
 
 bool isNumber(const Expr& e) {
-  std::function<bool(const gen&)> free = [&](const gen& g) -> bool {
-    if (g.type == giac::_IDNT) return userName(g).has_value();
-    if (g.type == giac::_SYMB) return free(g._SYMBptr->feuille);
-    if (g.type == giac::_VECT) {
-      for (const auto& x : *g._VECTptr)
-        if (free(x)) return true;
-    }
-    return false;
-  };
-  return !free(G(e));
+  return !anyPart(G(e), [](const gen& g) { return g.type == giac::_IDNT && userName(g).has_value(); });
 }
 
 }  // namespace morvanta::engine

@@ -238,5 +238,34 @@ TEST(IntegralInterruption, CtrlCIsNotTakenForTheTimeBudget) {
   EXPECT_EQ(antiderivative("2*x"), "x**2");
 }
 
+// The grade of the suite: an answer against a known antiderivative, by the
+// values of the two alone. A difference that is constant only on regions
+// (a branch of the logarithm, of atan) is constant; one that is wrong only
+// at negative or complex points, or by a small term, differs; one we have
+// no values for is undecided, never constant.
+TEST(ConstantDifference, AnswerAgainstAKnownAntiderivative) {
+  using V = engine::DifferenceVerdict;
+  const struct {
+    const char* answer;
+    const char* known;
+    V verdict;
+  } cases[] = {
+      {"x**3/3 + a*x", "x**3/3 + a*x + 5*a", V::Constant},
+      {"log(x)", "log(-x)", V::Constant},
+      {"log(a + b*x)/b", "log(-a - b*x)/b + a", V::Constant},
+      {"atan(x)", "-atan(1/x)", V::Constant},
+      {"sqrt(x**2)", "x", V::Differs},
+      {"2*sqrt(a)*sqrt(x)", "2*x*sqrt(a/x)", V::Differs},
+      {"x + x**2/10**5", "x", V::Differs},
+      {"erf(10**4*x)", "erf(10**4*x) + 1", V::Undecided},
+  };
+  const Expr x = toExpr(read("x"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.answer) + " against " + c.known);
+    EXPECT_EQ(engine::constantDifferenceVerdict(toExpr(read(c.answer)), toExpr(read(c.known)), x, 31071998),
+              c.verdict);
+  }
+}
+
 }  // namespace
 }  // namespace morvanta

@@ -142,10 +142,6 @@ static Expr integralOfExact(const Expr& f, const Expr& x, const Expr& lower, con
 
 namespace {
 
-bool isFloatNumber(const gen& g) {
-  return g.type == giac::_DOUBLE_ || g.type == giac::_REAL || (g.type == giac::_CPLX && detail::isFloat(*g._CPLXptr));
-}
-
 // The engine's numerical integration gives 12 or 13 good digits: a value it
 // gives as a float is computed again by our own quadrature, or else written
 // with the digits it has. Where our quadrature, to fewer digits, disagrees
@@ -162,7 +158,7 @@ Expr floatValue(const detail::Complex& v) {
 Expr numericToFullPrecision(const Expr& r, const Expr& unevaluated, const gen& f, const gen& x, const gen& a,
                             const gen& b) {
   const gen& g = G(r);
-  if (!isFloatNumber(g)) return r;
+  if (!detail::isFloatNumber(g)) return r;
   if (auto v = detail::preciseIntegral(f, x, a, b)) return floatValue(*v);
   const auto engineValue = detail::pointValue(g, {});
   if (!engineValue || !detail::isFinite(*engineValue)) return unevaluated;
@@ -211,7 +207,7 @@ static ConditionalResult definiteIntegralOfExact(const Expr& f, const Expr& x, c
   if (params.empty()) {
     // A float is the engine's numerical fallback: an exact value is better.
     const Expr unevaluated = wrap(giac::symbolic(giac::at_integrate, seq({fg, xg, a, b})));
-    if (detail::hasOp(G(r), *giac::at_integrate) || isFloatNumber(G(r))) {
+    if (detail::hasOp(G(r), *giac::at_integrate) || detail::isFloatNumber(G(r))) {
       if (auto c = fromAntiderivative()) return *c;
     } else if (guarded([&] { return gen(contradictsQuadrature(G(r), fg, xg, a, b)); }) == gen(1)) {
       // Not written: the value of an antiderivative that our quadrature

@@ -76,14 +76,10 @@ const gen& argumentSymbol() {
 // g with every occurrence of the symbol t replaced by u, unevaluated: the
 // engine's substitution evaluates, and sqrt(x**2) would become Abs(x).
 gen replaced(const gen& g, const gen& t, const gen& u) {
-  if (g == t) return u;
-  if (g.type == giac::_SYMB) return giac::symbolic(g._SYMBptr->sommet, replaced(g._SYMBptr->feuille, t, u));
-  if (g.type == giac::_VECT) {
-    giac::vecteur v;
-    for (const auto& y : *g._VECTptr) v.push_back(replaced(y, t, u));
-    return gen(v, g.subtype);
-  }
-  return g;
+  return detail::rewriteOutermost(g, [&](const gen& n) -> std::optional<gen> {
+    if (n == t) return u;
+    return std::nullopt;
+  });
 }
 
 // The derivative of op(t). The engine's is asked for, except where it holds

@@ -56,9 +56,6 @@ gen cleanComplex(const gen& g) {
   return g;
 }
 
-bool containsOp(const gen& g, const giac::unary_function_ptr& op) {
-  return detail::anyPart(g, [&](const gen& x) { return x.is_symb_of_sommet(op); });
-}
 
 // A double carried over into a multiprecision number (the engine's own double
 // arithmetic would pull the whole computation down to double precision).
@@ -120,19 +117,12 @@ gen numericLambertW(const gen& args) {
 // g with each LambertW node replaced by a stand-in symbol, and the node's
 // numerical value (numericLambertW) for each stand-in.
 gen lambertWsSetAside(const gen& g, giac::vecteur& standIns, giac::vecteur& values) {
-  if (g.is_symb_of_sommet(giac::at_LambertW)) {
+  return detail::rewriteOutermost(g, [&](const gen& n) -> std::optional<gen> {
+    if (!n.is_symb_of_sommet(giac::at_LambertW)) return std::nullopt;
     standIns.push_back(gen(giac::identificateur(" lambert_w" + std::to_string(standIns.size()))));
-    values.push_back(numericLambertW(g._SYMBptr->feuille));
+    values.push_back(numericLambertW(n._SYMBptr->feuille));
     return standIns.back();
-  }
-  if (g.type == giac::_SYMB)
-    return giac::symbolic(g._SYMBptr->sommet, lambertWsSetAside(g._SYMBptr->feuille, standIns, values));
-  if (g.type == giac::_VECT) {
-    giac::vecteur v;
-    for (const auto& x : *g._VECTptr) v.push_back(lambertWsSetAside(x, standIns, values));
-    return gen(v, g.subtype);
-  }
-  return g;
+  });
 }
 
 // Numerical value, arguments first: the engine evaluates some closed forms
@@ -145,7 +135,7 @@ gen numericTree(const gen& g) {
     // while the rest is evaluated: evaluating a node above one (asin, a
     // product with a float) evaluates the LambertW once more, in the
     // engine's own leaking way. They go back in unevaluated.
-    if (containsOp(g, *giac::at_LambertW) && !isNumber(wrap(g))) {
+    if (detail::hasOp(g, *giac::at_LambertW) && !isNumber(wrap(g))) {
       giac::vecteur standIns, values;
       gen rest = numericTree(lambertWsSetAside(g, standIns, values));
       return giac::subst(rest, gen(standIns), gen(values), true, ctx());
@@ -182,7 +172,7 @@ giac::gen detail::numericValue(const giac::gen& g) { return numericTree(g); }
 
 Expr numeric(const Expr& e) {
   return wrap(guarded([&] {
-    if (containsOp(G(e), *giac::at_LambertW) || containsSpecialFunction(G(e)))
+    if (detail::hasOp(G(e), *giac::at_LambertW) || containsSpecialFunction(G(e)))
       return cleanComplex(numericTree(G(e)));
     gen r = detail::floatNaNAsUndefined(giac::evalf(G(e), 1, ctx()));
     if (giac::is_undef(r) || r.type == giac::_SYMB) {
@@ -207,15 +197,11 @@ std::vector<std::string> symbolNames(const Expr& e) {
 // normal form then works in algebraic extensions, which costs hundreds of
 // milliseconds for a cubic's roots and rarely shortens them.
 bool hasHigherRoot(const gen& g) {
-  if (g.is_symb_of_sommet(giac::at_pow)) {
-    const gen& e = g._SYMBptr->feuille[1];
-    if (e.type == giac::_FRAC && !(e._FRACptr->den == gen(2))) return true;
-  }
-  if (g.type == giac::_SYMB) return hasHigherRoot(g._SYMBptr->feuille);
-  if (g.type == giac::_VECT)
-    for (const auto& x : *g._VECTptr)
-      if (hasHigherRoot(x)) return true;
-  return false;
+  return detail::anyPart(g, [](const gen& n) {
+    if (!detail::isPower(n)) return false;
+    const gen e = detail::exponentOf(n);
+    return e.type == giac::_FRAC && !(e._FRACptr->den == gen(2));
+  });
 }
 
 // Above this estimate of the expanded number of terms, no normal form is tried.

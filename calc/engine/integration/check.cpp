@@ -116,7 +116,7 @@ bool derivativeMatches(const gen& F, const gen& f, const gen& x, const Deadline&
         return giac::_evalf(seq({s, gen(40)}), ctx());
       });
       if (!v) return std::nullopt;
-      return complexValue(*v);
+      return numberValue(*v);
     };
     want = at(f);
     if (!want || !finite(*want)) {
@@ -151,7 +151,7 @@ bool numericallyConstant(const gen& g, const gen& x, const Deadline& d) {
     auto v = within(d, 50, [&] {
       return giac::_evalf(seq({giac::subst(principalForms(g), vars, values, false, ctx()), gen(30)}), ctx());
     });
-    auto z = v ? complexValue(*v) : std::nullopt;
+    auto z = v ? numberValue(*v) : std::nullopt;
     if (!z || !finite(*z) || std::abs(*z) < 1e-12) return false;
     if (!first) first = z;
     if (std::abs(*z - *first) > 1e-12 * std::abs(*first)) return false;

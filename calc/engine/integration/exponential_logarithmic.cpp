@@ -139,7 +139,7 @@ std::optional<gen> byExponentialSubstitution(const gen& f, const gen& x, const D
       gen q = giac::ratnormal(*kn / *k, ctx());
       // log(4)/log(2): a number the engine does not reduce by itself.
       if (q.type != giac::_INT_ && q.type != giac::_FRAC && giac::lidnt(q).empty()) {
-        auto v = complexValue(giac::evalf(q, 1, ctx()));
+        auto v = numberValue(giac::evalf(q, 1, ctx()));
         if (v && v->imag() == 0) {
           if (auto exact = smallFraction(v->real())) q = *exact;
         }

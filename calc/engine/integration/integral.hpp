@@ -23,4 +23,12 @@ RuleAnswer integralByRule(const Expr& f, const Expr& x);
 // the engine's: the check every answer of integral() has passed.
 bool antiderivativeChecks(const Expr& F, const Expr& f, const Expr& x);
 
+// Whether F - G is constant in x by our own numerical values of F and G
+// alone, at points drawn from `seed`: x and every other symbol positive
+// reals, reals of both signs, and complex. `Differs` where some point shows
+// a nonzero derivative of F - G, `Undecided` where too few points of some
+// class have values of ours on both sides to tell.
+enum class DifferenceVerdict { Constant, Differs, Undecided };
+DifferenceVerdict constantDifferenceVerdict(const Expr& F, const Expr& G, const Expr& x, unsigned seed);
+
 }  // namespace morvanta::engine

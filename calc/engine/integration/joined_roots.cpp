@@ -20,15 +20,6 @@
 namespace morvanta::engine::integration {
 namespace {
 
-// B as a power of a square root: sqrt(B) is 1, B**(3/2) is 3.
-std::optional<std::pair<gen, int>> halfPower(const gen& n) {
-  if (n.is_symb_of_sommet(giac::at_sqrt)) return std::make_pair(argOf(n), 1);
-  if (isPower(n) && exponentOf(n).type == giac::_FRAC && exponentOf(n)._FRACptr->den == gen(2) &&
-      exponentOf(n)._FRACptr->num.type == giac::_INT_)
-    return std::make_pair(baseOf(n), exponentOf(n)._FRACptr->num.val);
-  return std::nullopt;
-}
-
 // L scaled to 1 at x = 0, or to the slope 1 where it vanishes there.
 gen normalised(const gen& L, const gen& x, const gen& k) {
   gen at0 = giac::ratnormal(giac::subst(L, x, gen(0), false, ctx()), ctx());
@@ -42,7 +33,7 @@ std::optional<gen> joinedRoots(const gen& f, const gen& x, StandIns& s, const De
   // Other roots may stay: sqrt(c**2*x**2 + 1) of asinh(c*x) as the engine writes it.
   std::vector<gen> bases;
   for (const auto& n : nodes) {
-    gen B = halfPower(n)->first;
+    gen B = halfPower(n)->base;
     auto k = slope(B, x);
     if (!k || giac::is_zero(*k)) continue;
     if (std::find(bases.begin(), bases.end(), B) == bases.end()) bases.push_back(B);
@@ -65,9 +56,9 @@ std::optional<gen> joinedRoots(const gen& f, const gen& x, StandIns& s, const De
     gen g = rewrite(f, [&](const gen& n) -> std::optional<gen> {
       auto h = halfPower(n);
       // Other roots stay as they are.
-      if (!h || (h->first != B1 && h->first != B2)) return std::nullopt;
-      gen by = h->first == B1 ? K1 * W / T : K2 * T;
-      return giac::pow(by, gen(h->second), ctx());
+      if (!h || (h->base != B1 && h->base != B2)) return std::nullopt;
+      gen by = h->base == B1 ? K1 * W / T : K2 * T;
+      return giac::pow(by, gen(h->twice), ctx());
     });
     g = giac::ratnormal(g, ctx());
     // Odd powers of T left: the roots do not pair up.
@@ -127,12 +118,12 @@ const Rule kRootsWithoutConstants{
         gen f = held.empty() ? p.f : giac::subst(p.f, held, holders, false, ctx());
         gen rewritten = rewrite(f, [&](const gen& n) -> std::optional<gen> {
           auto h = halfPower(n);
-          if (!h || !dependsOn(h->first, p.x)) return std::nullopt;
-          auto r = squareFactorsOut(h->first, p.x, s, d);
+          if (!h || !dependsOn(h->base, p.x)) return std::nullopt;
+          auto r = squareFactorsOut(h->base, p.x, s, d);
           if (!r) return std::nullopt;
           gen root =
               r->radicand == gen(1) ? r->outside : r->outside * giac::symbolic(giac::at_sqrt, r->radicand);
-          return giac::pow(root, gen(h->second), ctx());
+          return giac::pow(root, gen(h->twice), ctx());
         });
         if (!held.empty()) rewritten = giac::subst(rewritten, holders, held, false, ctx());
         return evaluated(rewritten);

@@ -21,19 +21,12 @@ bool isInverseNode(const gen& g) {
 // g with each symbol of `symbols` replaced by its meaning, nothing evaluated:
 // the engine would take atanh(tanh(u)) - u for 0 again.
 gen substitutedAsWritten(const gen& g, const giac::vecteur& symbols, const giac::vecteur& meanings) {
-  if (g.type == giac::_IDNT) {
-    for (std::size_t i = 0; i < symbols.size(); ++i)
-      if (g == symbols[i]) return meanings[i];
-    return g;
-  }
-  if (g.type == giac::_SYMB)
-    return giac::symbolic(g._SYMBptr->sommet, substitutedAsWritten(g._SYMBptr->feuille, symbols, meanings));
-  if (g.type == giac::_VECT) {
-    giac::vecteur v;
-    for (const auto& a : *g._VECTptr) v.push_back(substitutedAsWritten(a, symbols, meanings));
-    return gen(v, g.subtype);
-  }
-  return g;
+  return rewriteOutermost(g, [&](const gen& n) -> std::optional<gen> {
+    if (n.type == giac::_IDNT)
+      for (std::size_t i = 0; i < symbols.size(); ++i)
+        if (n == symbols[i]) return meanings[i];
+    return std::nullopt;
+  });
 }
 
 // With N = c*x + t for each such node N of the integrand as typed, t a

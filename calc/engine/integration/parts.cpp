@@ -235,7 +235,7 @@ std::optional<gen> byPartsOnPower(const gen& f, const gen& x, const Deadline& d,
     if (!v) return std::nullopt;
     auto atZero = within(d, 50, [&] { return evaluated(giac::subst(*v, x, gen(0), false, ctx())); });
     if (!atZero) return std::nullopt;
-    auto z = complexValue(*atZero);
+    auto z = numberValue(*atZero);
     if (!z && atZero->type != giac::_SYMB && atZero->type != giac::_IDNT) continue;
     if (z && (!finite(*z) || std::abs(*z) == 0)) continue;
     gen u = giac::pow(x, gen(1 - k), ctx()) / gen(1 - k);

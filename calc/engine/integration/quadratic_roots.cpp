@@ -20,21 +20,6 @@
 namespace morvanta::engine::integration {
 namespace {
 
-// The half-integer powers of f: sqrt(Q) and Q**(m/2), the engine's
-// sqrt(Q)**(-1) among them.
-struct HalfPower {
-  gen node, base;
-  int twice;  // twice the exponent
-};
-
-std::optional<HalfPower> halfPower(const gen& g) {
-  if (g.is_symb_of_sommet(giac::at_sqrt)) return HalfPower{g, argOf(g), 1};
-  if (!isPower(g) || exponentOf(g).type != giac::_FRAC) return std::nullopt;
-  const giac::fraction& e = *exponentOf(g)._FRACptr;
-  if (e.num.type != giac::_INT_ || e.den != gen(2)) return std::nullopt;
-  return HalfPower{g, baseOf(g), e.num.val};
-}
-
 // A square root of the constant k: s with s**2 = k, made of k's square
 // factors, i for a negative sign, and a stand-in for the root of the rest;
 // whether it needed a stand-in.

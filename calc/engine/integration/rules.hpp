@@ -78,10 +78,21 @@ class Deadline {
 // still comes through as Interrupted.
 std::optional<gen> within(const Deadline& d, int ms, const std::function<gen()>& f);
 
-// --- the shape of expressions (tree.cpp) ------------------------------------------
+// --- the shape of expressions (shapes.cpp; the toolkit in engine/tree.hpp) ------
 
+using detail::argOf;
+using detail::baseOf;
+using detail::collect;
 using detail::exactNumbers;
+using detail::exponentOf;
+using detail::factorsOf;
+using detail::halfPower;
 using detail::hasOp;
+using detail::isPower;
+using detail::numberValue;
+using detail::operands;
+using detail::rewrite;
+using detail::rewriteOutermost;
 using detail::smallFraction;
 
 // sin, cos, tan and their hyperbolic counterparts.
@@ -97,27 +108,10 @@ bool isStandIn(const gen& g);
 // Starts the numbering of stand-ins again, at the start of a search.
 void resetStandIns();
 
-std::optional<std::complex<double>> complexValue(const gen& g);
 bool finite(const std::complex<double>& z);
-
-// Rebuilds a tree bottom-up, letting `f` replace each function node.
-gen rewrite(const gen& g, const std::function<std::optional<gen>(const gen&)>& f);
-// Rebuilds a tree top-down: `f` sees each node, symbols and numbers too,
-// before its operands, and what it replaces is not looked inside.
-gen rewriteOutermost(const gen& g, const std::function<std::optional<gen>(const gen&)>& f);
-gen argOf(const gen& g);
-// The operands of a sum or product: a single one is not always in a vector.
-std::vector<gen> operands(const gen& g);
-// The factors of a product, or g itself as its one factor.
-std::vector<gen> factorsOf(const gen& g);
-// Base and exponent of a power node.
-bool isPower(const gen& g);
-gen baseOf(const gen& g);
-gen exponentOf(const gen& g);
+// g evaluated by the engine.
 gen evaluated(const gen& g);
 
-// The nodes of g that depend on x and satisfy `want`, each once.
-void collect(const gen& g, const gen& x, const std::function<bool(const gen&)>& want, std::vector<gen>& out);
 // The radicand of sqrt(R), which the engine also keeps as R**(1/2).
 std::optional<gen> squareRootOf(const gen& g);
 // How many different bases f takes square roots or fractional powers of.
@@ -128,6 +122,9 @@ bool nestedRoots(const gen& g);
 bool isRational(const gen& f, const gen& x);
 // The slope of L if L is linear in x.
 std::optional<gen> slope(const gen& L, const gen& x);
+// a as b**e through inverses, square roots and powers whose exponents
+// `exponentAllowed` takes: b is t where a is a power of t.
+std::pair<gen, gen> asPowerOf(const gen& a, const gen& t, const std::function<bool(const gen&)>& exponentAllowed);
 // Products with several powers of t as one power of t.
 gen mergedPowers(const gen& g, const gen& t);
 // Whether f holds a power of an expression in x with a symbolic exponent.

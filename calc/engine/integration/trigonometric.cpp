@@ -295,22 +295,8 @@ std::optional<gen> byReductionFormula(const gen& f, const gen& x, const Deadline
     };
     flatten(term);
     for (const auto& a : factors) {
-      // a as Y**s, through inverses, roots and powers.
-      gen b = a, s(1);
-      while (b != Y) {
-        if (b.is_symb_of_sommet(giac::at_inv)) {
-          s = -s;
-          b = argOf(b);
-        } else if (auto r = squareRootOf(b)) {
-          s = s * giac::rdiv(gen(1), gen(2), ctx());
-          b = *r;
-        } else if (isPower(b) && giac::lidnt(exponentOf(b)).empty()) {
-          s = s * exponentOf(b);
-          b = baseOf(b);
-        } else {
-          break;
-        }
-      }
+      // a as Y**s, through inverses, roots and numerical powers.
+      auto [b, s] = asPowerOf(a, Y, [](const gen& k) { return giac::lidnt(k).empty(); });
       if (b == Y) {
         e = e + s;
       } else {

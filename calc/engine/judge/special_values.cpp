@@ -291,7 +291,7 @@ long double checkedModulus(Special f) {
 
 std::string modulusText(long double m) { return std::to_string(static_cast<int>(m)); }
 
-gen complexValue(Special f, const gen& z) {
+gen valueAtComplex(Special f, const gen& z) {
   const Complex w(toLongDouble(*z._CPLXptr), toLongDouble(*(z._CPLXptr + 1)));
   const long double bound = checkedModulus(f);
   if (!std::isfinite(w.real()) || !std::isfinite(w.imag()) || std::abs(w) > bound)
@@ -367,10 +367,6 @@ bool evaluatesUnsafely(const giac::unary_function_ptr& op) { return special(op).
 
 namespace {
 
-bool isFloatNumber(const gen& g) {
-  return isFloat(g) || (g.type == giac::_CPLX && (isFloat(*g._CPLXptr) || isFloat(*(g._CPLXptr + 1))));
-}
-
 bool holdsUnsafeConstant(const gen& g) {
   return anyPart(g, [](const gen& x) {
     return x.type == giac::_SYMB && evaluatesUnsafely(x._SYMBptr->sommet) && isConstant(x._SYMBptr->feuille);
@@ -425,7 +421,7 @@ gen specialNumericValue(const giac::unary_function_ptr& op, const gen& numericAr
   }
   const Special f = *special(op);
   if (isFloat(numericArg)) return realValue(f, numericArg);
-  if (numericArg.type == giac::_CPLX) return complexValue(f, numericArg);
+  if (numericArg.type == giac::_CPLX) return valueAtComplex(f, numericArg);
   return giac::evalf(op(numericArg, ctx()), 1, ctx());
 }
 

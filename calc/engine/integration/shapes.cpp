@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Questions about the shape of expressions, and their rebuilding, shared by
-// the rules of the antiderivative search.
+// Questions about the shape of integrands, and rewritings of them, shared
+// by the rules of the antiderivative search (the general expression toolkit
+// is engine/tree.hpp).
 
 #include <algorithm>
 #include <cmath>
-#include <mpfr.h>
 
 #include "calc/engine/integration/rules.hpp"
 
@@ -54,94 +54,9 @@ bool isStandIn(const gen& g) {
   return g.type == giac::_IDNT && std::string(g._IDNTptr->id_name).rfind(kStandInPrefix, 0) == 0;
 }
 
-std::optional<std::complex<double>> complexValue(const gen& g) {
-  auto real = [](const gen& r) -> std::optional<double> {
-    switch (r.type) {
-      case giac::_INT_:
-        return double(r.val);
-      case giac::_DOUBLE_:
-        return r._DOUBLE_val;
-      case giac::_REAL:
-        return mpfr_get_d(r._REALptr->inf, MPFR_RNDN);
-      case giac::_ZINT:
-        return mpz_get_d(*r._ZINTptr);
-      default:
-        return std::nullopt;
-    }
-  };
-  if (g.type == giac::_CPLX) {
-    auto re = real(*g._CPLXptr), im = real(*(g._CPLXptr + 1));
-    if (re && im) return std::complex<double>(*re, *im);
-    return std::nullopt;
-  }
-  if (auto re = real(g)) return std::complex<double>(*re, 0);
-  return std::nullopt;
-}
-
 bool finite(const std::complex<double>& z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
-// Rebuilds a tree bottom-up, letting `f` replace each function node.
-gen rewrite(const gen& g, const std::function<std::optional<gen>(const gen&)>& f) {
-  gen r = g;
-  if (g.type == giac::_SYMB) {
-    r = giac::symbolic(g._SYMBptr->sommet, rewrite(g._SYMBptr->feuille, f));
-  } else if (g.type == giac::_VECT) {
-    giac::vecteur v;
-    for (const auto& a : *g._VECTptr) v.push_back(rewrite(a, f));
-    r = gen(v, g.subtype);
-  }
-  if (r.type == giac::_SYMB) {
-    if (auto n = f(r)) return *n;
-  }
-  return r;
-}
-
-gen rewriteOutermost(const gen& g, const std::function<std::optional<gen>(const gen&)>& f) {
-  if (auto n = f(g)) return *n;
-  if (g.type == giac::_SYMB) return giac::symbolic(g._SYMBptr->sommet, rewriteOutermost(g._SYMBptr->feuille, f));
-  if (g.type == giac::_VECT) {
-    giac::vecteur v;
-    for (const auto& a : *g._VECTptr) v.push_back(rewriteOutermost(a, f));
-    return gen(v, g.subtype);
-  }
-  return g;
-}
-
-gen argOf(const gen& g) { return g._SYMBptr->feuille; }
-
-// The operands of a sum or product: a single one is not always in a vector.
-std::vector<gen> operands(const gen& g) {
-  const gen& a = argOf(g);
-  if (a.type == giac::_VECT) return std::vector<gen>(a._VECTptr->begin(), a._VECTptr->end());
-  return {a};
-}
-
-// The factors of a product, or the expression itself as its one factor:
-// what giac::factor returns, taken apart.
-std::vector<gen> factorsOf(const gen& g) {
-  if (g.is_symb_of_sommet(giac::at_prod)) return operands(g);
-  return {g};
-}
-
-// Base and exponent of a power node.
-bool isPower(const gen& g) {
-  return g.is_symb_of_sommet(giac::at_pow) && argOf(g).type == giac::_VECT && argOf(g)._VECTptr->size() == 2;
-}
-
-gen baseOf(const gen& g) { return (*argOf(g)._VECTptr)[0]; }
-
-gen exponentOf(const gen& g) { return (*argOf(g)._VECTptr)[1]; }
-
 gen evaluated(const gen& g) { return giac::eval(g, 1, ctx()); }
-
-void collect(const gen& g, const gen& x, const std::function<bool(const gen&)>& want, std::vector<gen>& out) {
-  if (g.type == giac::_SYMB) {
-    if (want(g) && dependsOn(g, x) && std::find(out.begin(), out.end(), g) == out.end()) out.push_back(g);
-    collect(argOf(g), x, want, out);
-  } else if (g.type == giac::_VECT) {
-    for (const auto& a : *g._VECTptr) collect(a, x, want, out);
-  }
-}
 
 // The radicand of sqrt(R), which the engine also keeps as R**(1/2).
 std::optional<gen> squareRootOf(const gen& g) {
@@ -153,35 +68,24 @@ std::optional<gen> squareRootOf(const gen& g) {
 // How many different bases f takes square roots or fractional powers of.
 int fractionalPowers(const gen& f) {
   std::vector<gen> bases;
-  std::function<void(const gen&)> walk = [&](const gen& g) {
-    if (g.type == giac::_VECT) {
-      for (const auto& a : *g._VECTptr) walk(a);
-      return;
-    }
-    if (g.type != giac::_SYMB) return;
+  detail::anyPart(f, [&](const gen& g) {
     std::optional<gen> base;
     if (g.is_symb_of_sommet(giac::at_sqrt)) base = argOf(g);
     if (isPower(g) && exponentOf(g).type == giac::_FRAC) base = baseOf(g);
     if (base && std::find(bases.begin(), bases.end(), *base) == bases.end()) bases.push_back(*base);
-    walk(argOf(g));
-  };
-  walk(f);
+    return false;
+  });
   return int(bases.size());
 }
 
 // Whether some root in g has a root under it: x**2 = t where x also
 // occurs alone leaves sqrt(2*t - sqrt(t) + 3), worse than before.
 bool nestedRoots(const gen& g) {
-  if (g.type == giac::_VECT) {
-    for (const auto& a : *g._VECTptr)
-      if (nestedRoots(a)) return true;
-    return false;
-  }
-  if (g.type != giac::_SYMB) return false;
-  std::optional<gen> radicand = squareRootOf(g);
-  if (!radicand && isPower(g) && exponentOf(g).type == giac::_FRAC) radicand = baseOf(g);
-  if (radicand && fractionalPowers(*radicand) > 0) return true;
-  return nestedRoots(argOf(g));
+  return detail::anyPart(g, [](const gen& n) {
+    std::optional<gen> radicand = squareRootOf(n);
+    if (!radicand && isPower(n) && exponentOf(n).type == giac::_FRAC) radicand = baseOf(n);
+    return radicand && fractionalPowers(*radicand) > 0;
+  });
 }
 
 // Whether f is a rational function of x: sums, products and integer powers
@@ -209,6 +113,25 @@ std::optional<gen> slope(const gen& L, const gen& x) {
   return k;
 }
 
+std::pair<gen, gen> asPowerOf(const gen& a, const gen& t, const std::function<bool(const gen&)>& exponentAllowed) {
+  gen base = a, e(1);
+  while (base != t) {
+    if (base.is_symb_of_sommet(giac::at_inv)) {
+      e = -e;
+      base = argOf(base);
+    } else if (auto r = squareRootOf(base)) {
+      e = e * giac::rdiv(gen(1), gen(2), ctx());
+      base = *r;
+    } else if (isPower(base) && exponentAllowed(exponentOf(base))) {
+      e = e * exponentOf(base);
+      base = baseOf(base);
+    } else {
+      break;
+    }
+  }
+  return {base, e};
+}
+
 // Products with several powers of t, t**(1/n)*t**(-1/n - 1), as one power
 // t**(-1): the engine keeps powers with symbolic exponents apart.
 gen mergedPowers(const gen& g, const gen& t) {
@@ -217,22 +140,7 @@ gen mergedPowers(const gen& g, const gen& t) {
     gen exponent(0), rest(1);
     int merged = 0;
     for (const auto& a : operands(n)) {
-      // a as t**e, through inverses, powers and square roots.
-      gen base = a, e(1);
-      while (base != t) {
-        if (base.is_symb_of_sommet(giac::at_inv)) {
-          e = -e;
-          base = argOf(base);
-        } else if (auto r = squareRootOf(base)) {
-          e = e * giac::rdiv(gen(1), gen(2), ctx());
-          base = *r;
-        } else if (isPower(base) && !dependsOn(exponentOf(base), t)) {
-          e = e * exponentOf(base);
-          base = baseOf(base);
-        } else {
-          break;
-        }
-      }
+      auto [base, e] = asPowerOf(a, t, [&](const gen& k) { return !dependsOn(k, t); });
       if (base == t) {
         exponent = exponent + e;
         ++merged;
