@@ -300,7 +300,7 @@ void stopThisThread();
 // Ctrl+C still throws Interrupted.
 std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac::gen()>& f);
 // The same, but the engine's failures still throw: nothing only when the
-// budget ran out.
+// budget ran out. Counted in work as well, with the same guards.
 std::optional<giac::gen> untilBudget(int milliseconds, const std::function<giac::gen()>& f);
 
 // --- our own numerical values (judge/point_value.cpp, judge/checks.cpp) -----
