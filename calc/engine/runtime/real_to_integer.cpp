@@ -28,7 +28,6 @@
 #include <mpfr.h>
 
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <string_view>
 
