@@ -15,7 +15,7 @@
 // the share.
 //
 //   morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID[,ID...]]
-//                           [--verbose] [--answers] [--limit SECONDS] [--repeat N]
+//                           [--verbose] [--answers] [--limit SECONDS] [--repeat N] [--orders]
 //                           [--grade-seed S] [SUITE.jsonl]
 //
 // --seed draws the --sample; --grade-seed draws the grading points.
@@ -26,6 +26,11 @@
 // upsets the ones after it. Answers of a later round that differ from the
 // first round's are listed on standard error and counted (a problem near the
 // edge of its budget may differ without any fault).
+//
+// --orders runs the chosen problems twice in the one process, first in the
+// suite's order and then in the reverse order, and exits with 1 when some
+// answer of the second round is not byte for byte the first round's: a
+// calculation must not depend on the ones that ran before it.
 
 #include <algorithm>
 #include <atomic>
@@ -339,7 +344,8 @@ int usage(std::ostream& err) {
   err << "usage: morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID[,ID...]] "
          "[--verbose]\n"
          "                               [--answers] (--verbose with the answers of the solved ones too)\n"
-         "                               [--limit SECONDS] [--repeat N] [--grade-seed S] [SUITE.jsonl]\n";
+         "                               [--limit SECONDS] [--repeat N] [--orders] [--grade-seed S]\n"
+         "                               [SUITE.jsonl]\n";
   return 2;
 }
 
@@ -350,7 +356,7 @@ int main(int argc, char** argv) {
   std::size_t sample = 0, repeat = 1;
   unsigned long seed = 20261214;
   unsigned gradeSeed = kGradeSeed;
-  bool verbose = false, answers = false;
+  bool verbose = false, answers = false, orders = false;
   // Beyond the search's wall-clock guard (30 s), which a very busy machine
   // reaches: only an engine call that ignores every stop runs past it.
   double limit = 45;
@@ -373,6 +379,8 @@ int main(int argc, char** argv) {
         only = value();
       else if (a == "--repeat")
         repeat = std::max<std::size_t>(1, std::stoul(value()));
+      else if (a == "--orders")
+        orders = true;
       else if (a == "--limit")
         limit = std::stod(value());
       else if (a == "--verbose" || a == "-v")
@@ -432,8 +440,10 @@ int main(int argc, char** argv) {
   // later rounds with.
   std::map<std::string, std::pair<Outcome, std::string>> firstRound;
   int differing = 0;
+  if (orders) repeat = 2;
   for (std::size_t round = 0; round < repeat; ++round)
-    for (const auto& p : chosen) {
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+      const Problem& p = chosen[orders && round == 1 ? chosen.size() - 1 - i : i];
       Result r = solve(p, watchdog, gradeSeed);
       auto [first, isFirst] = firstRound.try_emplace(p.id, r.outcome, r.printed);
       if (!isFirst && (first->second.first != r.outcome || first->second.second != r.printed)) {
@@ -510,7 +520,8 @@ int main(int argc, char** argv) {
       << byOutcome[outcomeName(Outcome::Wrong)] << " differ, " << byOutcome[outcomeName(Outcome::Undecided)]
       << " undecided\n";
   if (repeat > 1)
-    out << "rounds: " << repeat << ", answers that differ from the first round's: " << differing << "\n";
+    out << "rounds: " << repeat << (orders ? " (forward, then reversed)" : "")
+        << ", answers that differ from the first round's: " << differing << "\n";
   out << std::flush;
-  return 0;
+  return orders && differing > 0 ? 1 : 0;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Budgets of engine calls: work counted by the calling thread, with a timer
 // on its processor time and a watchdog on the wall clock as guards beside
-// it, and the wall-clock budget of the sign-analysing functions.
+// it; the budget of the sign-analysing functions is counted in work too.
 
 #include <algorithm>
 #include <chrono>
@@ -77,12 +77,19 @@ class Watchdog {
 
 }  // namespace
 
+namespace {
+
+// The wall-clock guard of a budget: twice the processor-time guard, so that
+// a thread that gets half a core still ends by its work or its processor
+// time, as on an idle machine.
+std::chrono::steady_clock::time_point wallClockGuard(int milliseconds) {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(2LL * kProcessorTimeGuard * milliseconds + 2000);
+}
+
+}  // namespace
+
 std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac::gen()>& f) {
-  // Twice the processor-time guard: a thread that gets half a core still
-  // ends by its work or its processor time, as on an idle machine.
-  const auto guard =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(2LL * kProcessorTimeGuard * milliseconds + 2000);
-  return withinWork(milliseconds, guard, f);
+  return withinWork(milliseconds, wallClockGuard(milliseconds), f);
 }
 
 std::chrono::nanoseconds processorTime(clockid_t clock) {
@@ -151,8 +158,12 @@ class WorkTimer {
 
 }  // namespace
 
-std::optional<giac::gen> withinWork(int milliseconds, std::chrono::steady_clock::time_point guard,
-                                    const std::function<giac::gen()>& f) {
+namespace {
+
+// withinWork, with the engine's failure, when f threw one, handed back in
+// `failure` instead of being taken as nothing.
+std::optional<giac::gen> boundedByWork(int milliseconds, std::chrono::steady_clock::time_point guard,
+                                       const std::function<giac::gen()>& f, std::exception_ptr& failure) {
   auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(guard - std::chrono::steady_clock::now()).count();
   if (wall <= 0) return std::nullopt;
   giac::gen r;
@@ -171,6 +182,7 @@ std::optional<giac::gen> withinWork(int milliseconds, std::chrono::steady_clock:
       r = f();
     } catch (const std::exception&) {
       failed = true;
+      failure = std::current_exception();
     }
     expired = work.reached();
   }
@@ -184,39 +196,27 @@ std::optional<giac::gen> withinWork(int milliseconds, std::chrono::steady_clock:
   }
   if (expired) {
     giac::ctrl_c = giac::interrupted = false;
+    failure = nullptr;
     return std::nullopt;
   }
-  if (failed || r.type == giac::_STRNG) return std::nullopt;
+  if (failed) return std::nullopt;
+  return r;
+}
+
+}  // namespace
+
+std::optional<giac::gen> withinWork(int milliseconds, std::chrono::steady_clock::time_point guard,
+                                    const std::function<giac::gen()>& f) {
+  std::exception_ptr failure;
+  auto r = boundedByWork(milliseconds, guard, f, failure);
+  if (!r || r->type == giac::_STRNG) return std::nullopt;
   return r;
 }
 
 std::optional<giac::gen> untilBudget(int milliseconds, const std::function<giac::gen()>& f) {
-  Watchdog& dog = Watchdog::instance();
-  const unsigned generation = dog.arm(milliseconds);
-  auto finish = [&] {
-    const bool expired = dog.disarm(generation);
-    keepInterruptHandler();
-    if (interruptRequested.load()) {
-      giac::ctrl_c = giac::interrupted = false;
-      throwInterruption();
-    }
-    if (expired) giac::ctrl_c = giac::interrupted = false;
-    return expired;
-  };
-  giac::gen r;
-  const NameTableSnapshot names;
-  try {
-    const EngineCall call;
-    r = f();
-  } catch (...) {
-    names.restore();
-    if (finish()) return std::nullopt;
-    throw;
-  }
-  if (finish()) {
-    names.restore();
-    return std::nullopt;
-  }
+  std::exception_ptr failure;
+  auto r = boundedByWork(milliseconds, wallClockGuard(milliseconds), f, failure);
+  if (failure) std::rethrow_exception(failure);
   return r;
 }
 

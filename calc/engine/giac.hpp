@@ -76,10 +76,14 @@ class NameTableSnapshot {
 };
 
 // The engine as it was before the first calculation (its name table,
-// settings, counters, algebraic extensions): taken where the first
+// settings, counters, algebraic extensions, its tables of the forms and
+// values of roots): taken where the first
 // calculation starts and put back where every later one starts, so that no
 // calculation depends on the ones before it.
 void restoreStartingState();
+// Frees the calling thread's big integer that the engine's conversion of a
+// float to an integer leaves behind (runtime/real_to_integer.cpp).
+void releaseConvertedInteger();
 
 inline const giac::gen& G(const Expr& e) { return e.gen(); }
 
@@ -262,7 +266,7 @@ void stopThisThread();
 // Ctrl+C still throws Interrupted.
 std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac::gen()>& f);
 // The same, but the engine's failures still throw: nothing only when the
-// budget ran out.
+// budget ran out. Counted in work as well, with the same guards.
 std::optional<giac::gen> untilBudget(int milliseconds, const std::function<giac::gen()>& f);
 
 // --- our own numerical values (judge/point_value.cpp, judge/checks.cpp) -----

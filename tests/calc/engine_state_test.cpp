@@ -176,5 +176,26 @@ TEST(CalculationStart, FindsTheEngineAsItWasSetUp) {
   EXPECT_TRUE(settingsNow().tied() == before.tied());
 }
 
+// The engine keeps the exact forms it chose for roots of polynomials, and
+// their numerical values, in tables of its own that the next calculation
+// reads: after this integral (and others of the suite) a rational integral
+// wrote its roots as powers of sqrt(-8) or not, by what ran before it.
+TEST(CalculationStart, FindsTheEngineTablesOfRootsAsTheyWere) {
+  { InterruptScope first; }
+  const giac::rootmap forms = giac::symbolic_rootof_list(), values = giac::proot_list();
+  {
+    InterruptScope scope;
+    gen x{giac::identificateur("v_x")}, a{giac::identificateur("v_a")}, b{giac::identificateur("v_b")},
+        c{giac::identificateur("v_c")}, d{giac::identificateur("v_d")};
+    const gen h = giac::pow(giac::symbolic(giac::at_cosh, c + d * x), 2, ctx());
+    const gen f = giac::inv((a + giac::rdiv(b, h, ctx())) * h, ctx());
+    withinBudget(5000, [&] { return giac::_integrate(seq({f, x}), ctx()); });
+    ASSERT_GT(giac::symbolic_rootof_list().size() + giac::proot_list().size(), forms.size() + values.size());
+  }
+  InterruptScope next;
+  EXPECT_TRUE(giac::symbolic_rootof_list() == forms);
+  EXPECT_TRUE(giac::proot_list() == values);
+}
+
 }  // namespace
 }  // namespace morvanta::engine::detail

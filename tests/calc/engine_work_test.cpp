@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "calc/engine/engine.hpp"
@@ -68,6 +69,28 @@ TEST(UnansweredStop, CtrlCEndsAnOperationWithoutABudget) {
   const auto start = Clock::now();
   EXPECT_THROW(guarded([] { return deafOperation(); }), Interrupted);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+}
+
+// untilBudget (the sign-analysing functions) stops an operation after its
+// work, however long the machine takes for it: this one waits first, as a
+// thread on a busy machine waits for a core, far longer than its budget's
+// milliseconds, and is stopped after the same work all the same.
+TEST(UntilBudget, StopsAfterItsWorkWhateverTheTime) {
+  InterruptScope scope;
+  std::uint64_t done = 0;
+  auto r = untilBudget(2, [&]() -> giac::gen {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::uint64_t start = workDone();
+    std::vector<std::unique_ptr<int>> blocks;
+    while (!giac::ctrl_c) {
+      blocks.push_back(std::make_unique<int>(1));
+      if (blocks.size() > 1024) blocks.clear();
+    }
+    done = workDone() - start;
+    return giac::gen(0);
+  });
+  EXPECT_FALSE(r);
+  EXPECT_NEAR(double(done), double(2 * kWorkPerMs), 50.0);
 }
 
 }  // namespace

@@ -54,6 +54,18 @@ TEST(MemoryGrowth, RepeatedSolveWithSymbolsLeftStaysFlat) {
   EXPECT_LT(after - before, 4096) << before << " kB before, " << after << " kB after";
 }
 
+// The default solve form as it opens: the engine takes the floor of a
+// multiprecision float a dozen times a request (LambertW's branch number,
+// made a float by its numerical evaluation), and its conversion kept a big
+// integer every time: 0.7 kB a request, 70 kB over these 100.
+TEST(MemoryGrowth, RepeatedDefaultSolveLeavesNoHeapBehind) {
+  const std::string request = requestLine("solve", {});
+  runRequests(request, 5);
+  const long before = heapInUse();
+  runRequests(request, 100);
+  EXPECT_LT(heapInUse() - before, 16 * 1024) << before << " bytes in use before";
+}
+
 // Numerical values of LambertW branches, each taken many times: the heap in
 // use afterwards is what they left. The engine's own evaluation left about
 // 60 bytes a node (120 kB over these 2,000 rounds).

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's table of names with a value or an assumption, and the
 // settings in its context, put back as they were after every engine
-// operation taken inside a snapshot, and as they were set up where every
+// operation taken inside a snapshot; these, the engine's tables of roots
+// and its algebraic extensions put back as they were set up where every
 // calculation starts.
 
 #include <optional>
@@ -94,9 +95,29 @@ void NameTableSnapshot::restore() const {
 
 namespace {
 
+// The engine's own tables outside its context that its operations fill as
+// they go and that later operations read: the exact forms it chose for the
+// roots of polynomials (rootof), their numerical values, and the conjugates
+// of algebraic numbers. A form chosen by one calculation decides how a later
+// one writes the same root (a rational antiderivative came with powers of
+// sqrt(-8) after some integrals and without them after others), and the
+// tables grow with every calculation (1,500 entries after one integral).
+struct EngineTables {
+  giac::rootmap rootForms, rootValues, conjugates;
+
+  EngineTables()
+      : rootForms(giac::symbolic_rootof_list()), rootValues(giac::proot_list()), conjugates(giac::galoisconj_list()) {}
+  void restore() const {
+    giac::symbolic_rootof_list() = rootForms;
+    giac::proot_list() = rootValues;
+    giac::galoisconj_list() = conjugates;
+  }
+};
+
 struct StartingState {
   NameTableSnapshot names;
   EngineSettings settings;
+  EngineTables tables;
   giac::vecteur extensions;  // the algebraic extensions the engine knows
 };
 // Never destroyed: its snapshot would put the table back while the engine's
@@ -107,6 +128,7 @@ StartingState* startingState = nullptr;
 
 void restoreStartingState() {
   giac::context* c = ctx();
+  releaseConvertedInteger();
   if (!startingState) {
     // The first calculation: nothing has run in the engine before it.
     startingState = new StartingState;
@@ -115,6 +137,7 @@ void restoreStartingState() {
   }
   startingState->names.restore();
   startingState->settings.restore(true);
+  startingState->tables.restore();
   if (c->rootofs) *c->rootofs = startingState->extensions;
 }
 
