@@ -3,7 +3,6 @@
 // functions and constants that field text may name, and the guards around
 // every engine call.
 
-#include <dlfcn.h>
 #include <mpfr.h>
 
 #include <atomic>
@@ -63,20 +62,6 @@ void keepInterruptHandler() {
   if (!interruptThread && scopeDepth > 0) std::signal(SIGINT, onInterrupt);
 }
 
-// The engine's number library (PARI) reports every growth of its stack on
-// standard error, which carries failure reports only. The engine starts the
-// library afresh for many of its calls, and every start turns those messages
-// back on, so the level set here does not last: the library's warnings are
-// dropped for good by the program's own pari_warn() below.
-void quietNumberLibrary() {
-  try {
-    giac::pari_isprime(giac::gen(7));
-  } catch (const std::exception&) {
-    // Without the library the engine works as well; there is nothing to quiet.
-  }
-  if (void* level = ::dlsym(RTLD_DEFAULT, "DEBUGMEM")) *static_cast<unsigned long*>(level) = 0;
-}
-
 }  // namespace
 
 giac::context* ctx() {
@@ -98,7 +83,6 @@ giac::context* ctx() {
     // among the locks it holds.
     giac::ntl_on(false, c);
     std::thread([] { pthread_mutex_lock(&giac::ntl_mutex); }).join();
-    quietNumberLibrary();
     setUpEngineClock();
     return c;
   }();
@@ -896,4 +880,9 @@ InterruptScope::~InterruptScope() {
 // The number library's warnings (stack growth, precision), which it would
 // write on standard error: the program's definition is the one the library
 // calls, and it writes nothing. Its errors still come back as engine errors.
+// The engine starts the library on the thread that first needs it, and
+// afresh for many of its calls, each start turning the messages back on,
+// so no level set once would keep them off. Nothing of ours starts it: the
+// start (a table of primes) costs more than most calculations, which never
+// use it.
 extern "C" void pari_warn(int, ...) {}
