@@ -3,8 +3,6 @@
 // warnings on standard error, 20 digits, real mode by default, NTL kept
 // out, the number library quiet.
 
-#include <dlfcn.h>
-
 #include <ostream>
 #include <pthread.h>
 #include <streambuf>
@@ -21,20 +19,6 @@ class NullBuffer : public std::streambuf {
   int overflow(int c) override { return traits_type::not_eof(c); }
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
-
-// The engine's number library (PARI) reports every growth of its stack on
-// standard error, which carries failure reports only. The engine starts the
-// library afresh for many of its calls, and every start turns those messages
-// back on, so the level set here does not last: the library's warnings are
-// dropped for good by the program's own pari_warn() below.
-void quietNumberLibrary() {
-  try {
-    giac::pari_isprime(giac::gen(7));
-  } catch (const std::exception&) {
-    // Without the library the engine works as well; there is nothing to quiet.
-  }
-  if (void* level = ::dlsym(RTLD_DEFAULT, "DEBUGMEM")) *static_cast<unsigned long*>(level) = 0;
-}
 
 }  // namespace
 
@@ -57,7 +41,6 @@ giac::context* ctx() {
     // among the locks it holds.
     giac::ntl_on(false, c);
     std::thread([] { pthread_mutex_lock(&giac::ntl_mutex); }).join();
-    quietNumberLibrary();
     setUpEngineClock();
     return c;
   }();
@@ -69,5 +52,10 @@ giac::context* ctx() {
 // The number library's warnings (stack growth, precision), which it would
 // write on standard error: the program's definition is the one the library
 // calls, and it writes nothing. Its errors still come back as engine errors.
-// Made for the whole process, like the replacements CONTRIBUTING.md lists.
+// The engine starts the library on the thread that first needs it, and
+// afresh for many of its calls, each start turning the messages back on,
+// so no level set once would keep them off. Nothing of ours starts it: the
+// start (a table of primes) costs more than most calculations, which never
+// use it. Made for the whole process, like the replacements CONTRIBUTING.md
+// lists.
 extern "C" void pari_warn(int, ...) {}

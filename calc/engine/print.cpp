@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,22 +177,29 @@ std::size_t symbolsOf(const std::vector<gen>& terms) {
 }
 
 Text sum(const std::vector<gen>& allTerms) {
-  // A zero term (a float zero the engine kept) adds nothing.
+  // A zero term (a float zero the engine kept) adds nothing. A product is
+  // printed to see whether it is zero, and that text is the one written:
+  // printing it again would double the work at every level of a nested sum.
   std::vector<gen> terms;
+  std::vector<std::optional<Text>> texts;
   for (const auto& t : allTerms) {
     bool zero = isNumeric(t) && giac::is_exactly_zero(t);
+    std::optional<Text> text;
     if (!zero && t.is_symb_of_sommet(giac::at_prod)) {
-      std::string text = print(t).s;
-      zero = text == "0" || text == "0.0" || text == "-0.0";
+      text = print(t);
+      zero = text->s == "0" || text->s == "0.0" || text->s == "-0.0";
     }
-    if (!zero) terms.push_back(t);
+    if (!zero) {
+      terms.push_back(t);
+      texts.push_back(std::move(text));
+    }
   }
   if (terms.empty()) return print(allTerms.front());
   // Polynomials by falling degree (x**2 - 5*x + 6); other sums with their
   // positive terms first, each group in the engine's order.
-  std::vector<gen> ordered;
-  std::vector<std::pair<int, gen>> degrees;
-  for (const auto& t : terms) degrees.emplace_back(monomialDegree(t), t);
+  std::vector<std::size_t> ordered;
+  std::vector<std::pair<int, std::size_t>> degrees;
+  for (std::size_t i = 0; i < terms.size(); ++i) degrees.emplace_back(monomialDegree(terms[i]), i);
   bool polynomial = std::all_of(degrees.begin(), degrees.end(), [](const auto& d) { return d.first >= 0; });
   bool mixedDegrees = std::any_of(degrees.begin(), degrees.end(), [&](const auto& d) { return d.first != degrees.front().first; });
   if (polynomial && mixedDegrees && symbolsOf(terms) == 1) {
@@ -200,23 +208,27 @@ Text sum(const std::vector<gen>& allTerms) {
   }
   // A polynomial in one symbol whose leading term is positive goes by falling
   // degree; other sums read better with a positive term first.
-  if (ordered.empty() || isNegativeTerm(ordered.front())) {
+  if (ordered.empty() || isNegativeTerm(terms[ordered.front()])) {
     ordered.clear();
     // Within each sign, numbers after the other terms: x + 1.5 - log(y) - 2.
     for (bool negative : {false, true})
       for (bool constant : {false, true})
-        for (const auto& t : terms)
+        for (std::size_t i = 0; i < terms.size(); ++i) {
+          const gen& t = terms[i];
           if (isNegativeTerm(t) == negative && isNumeric(negative ? withoutSign(t) : t) == constant)
-            ordered.push_back(t);
+            ordered.push_back(i);
+        }
   }
+  auto textOf = [&](std::size_t i) { return texts[i] ? *texts[i] : print(terms[i]); };
   std::string s;
-  for (std::size_t i = 0; i < ordered.size(); ++i) {
-    const gen& t = ordered[i];
-    if (i == 0) {
-      s = wrapped(print(t), kProduct);
+  for (std::size_t k = 0; k < ordered.size(); ++k) {
+    const std::size_t i = ordered[k];
+    const gen& t = terms[i];
+    if (k == 0) {
+      s = wrapped(textOf(i), kProduct);
     } else {
       bool negative = isNegativeTerm(t);
-      std::string term = wrapped(print(negative ? withoutSign(t) : t), kProduct);
+      std::string term = wrapped(negative ? print(withoutSign(t)) : textOf(i), kProduct);
       // A term that still prints with a leading sign takes it into the operator.
       if (term.rfind('-', 0) == 0) {
         negative = !negative;

@@ -202,12 +202,15 @@ static Expr derivativeOfExact(const Expr& f, const Expr& x) {
   if (nodesUpTo(own, kLargeAnswerNodes) >= kLargeAnswerNodes) return wrap(own);
   const bool largeInput = nodesUpTo(fg, kLargeInputNodes) >= kLargeInputNodes;
   gen raw = largeInput ? own : guarded([&] { return enginesDerivative(fg, xg); });
-  std::vector<gen> forms;
-  if (!largeInput && !detail::bringsInRealOnlyForms(raw, fg)) forms.push_back(raw);
+  const bool rawKept = !largeInput && !detail::bringsInRealOnlyForms(raw, fg);
   gen ownEvaluated = guarded([&] { return giac::eval(own, 1, ctx()); });
-  forms.push_back(detail::rewritesFaithfully(ownEvaluated, own) ? ownEvaluated : own);
+  // The engine's form first, then the chain rule's, evaluated where that is
+  // faithful to it. Whether it is costs a comparison at dozens of points,
+  // made only when the engine's form does not hold.
+  auto ownForm = [&] { return detail::rewritesFaithfully(ownEvaluated, own) ? ownEvaluated : own; };
   std::vector<gen> undecided;
-  for (const auto& c : forms) {
+  for (int form = rawKept ? 0 : 1; form < 2; ++form) {
+    const gen c = form == 0 ? raw : ownForm();
     switch (detail::antiderivativeVerdict(fg, c, xg)) {
       case detail::CheckVerdict::Differs: continue;
       case detail::CheckVerdict::Undecided: undecided.push_back(c); continue;

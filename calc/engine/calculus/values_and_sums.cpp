@@ -224,14 +224,15 @@ Expr simplify(const Expr& e) {
       return;
     }
     if (c.type == giac::_STRNG || giac::is_undef(c)) return;
+    // Only a shorter form can replace the best, so only a shorter form is
+    // checked: the check evaluates both forms at dozens of points.
+    const std::size_t s = printedSize(c);
+    if (s >= bestSize) return;
     // The normal forms use the rules for real symbols ((x**3)**(1/3) as x):
     // a shorter form must still agree with the value for complex symbols.
     if (!detail::rewritesFaithfully(c, g)) return;
-    std::size_t s = printedSize(c);
-    if (s < bestSize) {
-      best = c;
-      bestSize = s;
-    }
+    best = c;
+    bestSize = s;
   };
   // ratnormal is cheap (well under a millisecond); the full normal form pays
   // off on small results, while on large radical expressions it is slow and
