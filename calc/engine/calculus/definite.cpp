@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "calc/engine/calculus/region.hpp"
 #include "calc/engine/giac.hpp"
 #include "calc/report/failure.hpp"
 
@@ -221,13 +222,15 @@ ConditionalResult definiteIntegral(const Expr& f, const Expr& x, const Expr& low
     return {numericToFullPrecision(r, unevaluated, fg, xg, a, b), ""};
   }
   auto v = guarded([&] {
+    auto region = detail::integralRegion(fg, xg, a, b, params);
+    if (!region) return giac::undef;
     auto c = detail::conditionalValue(
-        G(r), fg, params,
+        G(r), fg, *region,
         [&] {
           auto p = detail::withinBudget(kPositiveBudgetMs, [&] { return giac::_integrate(seq({fg, xg, a, b}), ctx()); });
           return p ? *p : giac::undef;
         },
-        detail::numericalIntegral(fg, xg, a, b), false);
+        detail::numericalIntegral(fg, xg, a, b));
     return c ? gen(giac::makevecteur(c->value, giac::string2gen(c->condition, false))) : giac::undef;
   });
   if (giac::is_undef(v)) {
