@@ -644,9 +644,13 @@ std::optional<std::vector<RealCondition>> integrableAt(const gen& g, const Study
     return out;
   }
   if (decayConstant < 0) return std::nullopt;
-  // No exponential: the oscillations must stay bounded, and the power decay.
-  addAll(out, b->bounded);
-  const bool dirichlet = b->oscillations == 1;
+  // No exponential: the oscillations must stay bounded, and the power decay
+  // (absolutely, or by the Dirichlet test for one oscillation whose
+  // frequency is not 0).
+  const bool dirichlet =
+      b->oscillations == 1 && !(isConstant(p) && realValue(realPartOf(p, Relation::Positive).constant) < -1);
+  for (const auto& c : b->bounded)
+    if (dirichlet || c.relation == Relation::Zero) out.push_back(c);
   p.constant = normalized(p.constant + (dirichlet ? 0 : 1));
   RealCondition c = realPartOf(times(p, -1), Relation::Positive);
   if (isConstant(p)) {
