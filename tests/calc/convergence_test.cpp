@@ -222,6 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {{{"a", C(-1, 0)}, {"b", C(2, 0)}}}, {{{"a", C(-2, 0)}, {"b", C(1, 0)}}}},
         ValueCase{"complementary_error_function", VALUE(vx() * erfc(vb() * vx())), VALUE(num(0)), VALUE(oo()), false,
                   "Abs(im(b)) < re(b)", {{{"b", C(1, 0.5L)}}, {{"b", C(2, 0)}}}, {{{"b", C(1, 1.6L)}}}},
+        // Closed forms of our own where the engine has none.
+        ValueCase{"gamma_type", VALUE(pw(vx(), vs() + 1) * ex(-vb() * vx())), VALUE(num(0)), VALUE(oo()), false,
+                  "re(s) > -2 and re(b) > 0", {{{"s", C(-1.5L, 0)}, {"b", C(1, 0)}}, {{"s", C(2, 1)}, {"b", C(2, -1)}}},
+                  {{{"s", C(-2.5L, 0)}, {"b", C(1, 0)}}, {{"s", C(1, 0)}, {"b", C(-0.3L, 0)}}}},
+        ValueCase{"gaussian_everywhere", VALUE(ex(-vx() * vx() / 2) * cosine(vb() * vx())), VALUE(-oo()), VALUE(oo()),
+                  false, "", {{{"b", C(1, 0)}}, {{"b", C(-3, 0)}}, {{"b", C(12, 0)}}}, {}},
         ValueCase{"geometric_of_any_ratio", VALUE(pw(2 * va(), vk())), VALUE(num(0)), VALUE(oo()), true, "Abs(a) < 1/2",
                   {{{"a", C(0.3L, 0.2L)}}, {{"a", C(-0.45L, 0)}}}, {{{"a", C(0.55L, 0)}}}},
         ValueCase{"geometric_around_two", VALUE(pw(va() - 2, vk())), VALUE(num(0)), VALUE(oo()), true, "Abs(a - 2) < 1",

@@ -227,6 +227,21 @@ bool unevaluated(const gen& r) {
   return giac::has_op(r, *giac::at_integrate) || giac::has_op(r, *giac::at_sum) || giac::is_undef(r);
 }
 
+// The shortest of the value, its factored form and its simplified form
+// that agrees with it (-4/(a**2 + 4*a + 4) as -4/(a + 2)**2).
+gen shortestForm(const gen& value) {
+  constexpr int kFormBudgetMs = 300;
+  gen best = value;
+  std::size_t bestSize = print(wrap(value)).size();
+  for (const auto& form : {giac::at_factor, giac::at_simplify}) {
+    auto c = withinBudget(kFormBudgetMs, [&] { return (*form)(value, ctx()); });
+    if (!c || c->type == giac::_STRNG || giac::has_inf_or_undef(*c)) continue;
+    const std::size_t size = print(wrap(*c)).size();
+    if (size < bestSize && rewritesFaithfully(*c, value)) best = *c, bestSize = size;
+  }
+  return best;
+}
+
 }  // namespace
 
 std::vector<giac::gen> parametersOf(const giac::gen& g, const giac::gen& x) {
@@ -248,9 +263,13 @@ std::optional<ConditionalValue> conditionalValue(const giac::gen& answer, const 
     std::vector<gen> forms;
     if (bringsInRealOnlyForms(value, question)) forms = withoutRealOnlyForms(value);
     else forms.push_back(value);
-    for (const auto& c : forms)
+    for (const auto& form : forms) {
+      // Judged in its shortest form: the engine's long ones (powers of
+      // exp(pi*a) and exp(-pi*a) multiplied out) lose their digits far out.
+      const gen c = shortestForm(form);
       for (const auto& r : regions)
         if (agreementIn(c, r, numerical) == Verdict::Agrees) return ConditionalValue{c, regionText(r)};
+    }
     return std::nullopt;
   };
   if (!unevaluated(answer))

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "calc/engine/calculus/known_integrals.hpp"
 #include "calc/engine/calculus/region.hpp"
 #include "calc/engine/giac.hpp"
 #include "calc/report/failure.hpp"
@@ -231,6 +232,15 @@ ConditionalResult definiteIntegral(const Expr& f, const Expr& x, const Expr& low
           return p ? *p : giac::undef;
         },
         detail::numericalIntegral(fg, xg, a, b));
+    if (!c) {
+      // The engine has none: a closed form of a known type, if the integrand has one.
+      auto k = detail::withinBudget(kPositiveBudgetMs, [&] {
+        auto known = detail::knownIntegral(fg, xg, a, b);
+        return known ? *known : giac::undef;
+      });
+      if (k && !giac::is_undef(*k))
+        c = detail::conditionalValue(*k, fg, *region, [] { return giac::undef; }, detail::numericalIntegral(fg, xg, a, b));
+    }
     return c ? gen(giac::makevecteur(c->value, giac::string2gen(c->condition, false))) : giac::undef;
   });
   if (giac::is_undef(v)) {

@@ -246,13 +246,18 @@ std::vector<PointValues> pointsIn(const Region& r) {
   };
   // Near the boundary: the smallest margins.
   for (std::size_t i = 0; i < std::min<std::size_t>(4, order.size()); ++i) take(order[i]);
-  // Far out.
-  int far = 0;
-  for (std::size_t i = 0; i < kept.size() && far < 6; ++i)
-    if (kept[i].modulus >= 10 && !taken[i]) {
-      take(i);
-      ++far;
-    }
+  // Far out: some on the real axes, some off them.
+  auto real = [](const PointValues& at) {
+    return std::all_of(at.begin(), at.end(), [](const auto& v) { return v.second.imag() == 0; });
+  };
+  for (bool onAxes : {true, false}) {
+    int far = 0;
+    for (std::size_t i = 0; i < kept.size() && far < 3; ++i)
+      if (kept[i].modulus >= 10 && !taken[i] && real(kept[i].at) == onAxes) {
+        take(i);
+        ++far;
+      }
+  }
   // Spread over the rest.
   for (std::size_t s = 1; s <= 12; ++s) take(order[(order.size() - 1) * s / 12]);
   return out;
