@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/engine/calculus/known_values.hpp"
 #include "calc/engine/calculus/region.hpp"
 #include "calc/engine/giac.hpp"
 
@@ -237,6 +238,28 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"exponential_ratio", VALUE(ex(-va() * vk())), VALUE(num(0)), VALUE(oo()), true, "re(a) > 0",
                   {{{"a", C(0.5L, 4)}}, {{"a", C(12, 0)}}}, {{{"a", C(-0.2L, 0)}}}}),
     [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+
+// --- closed forms of our own --------------------------------------------------------------
+
+// Sum(C/(k**2 + L**2)) from 0 and from 1: against our partial sums, at
+// points where they settle.
+TEST(KnownSum, ReciprocalOfAShiftedSquareAgreesWithPartialSums) {
+  InterruptScope scope;
+  for (int lower : {0, 1}) {
+    const gen term = num(3) / (vk() * vk() + pw(vb() - 1, 2));
+    auto v = knownSum(term, vk(), num(lower));
+    ASSERT_TRUE(v);
+    const NumericalValue numerical = numericalSum(term, vk(), num(lower), oo());
+    for (const C b : {C(0.4L, 0.7L), C(3, 0), C(-2, 1.5L)}) {
+      auto want = numerical(valuesAt({{"b", b}}));
+      auto got = pointValue(*v, valuesAt({{"b", b}}));
+      ASSERT_TRUE(want && got) << b;
+      EXPECT_TRUE(agrees(*want, *got)) << print(wrap(*v)) << " at " << b;
+    }
+  }
+  // Not of the form: nothing.
+  EXPECT_FALSE(knownSum(num(1) / (vk() * vk() + vk() + va()), vk(), num(1)));
+}
 
 }  // namespace
 }  // namespace morvanta::engine::detail

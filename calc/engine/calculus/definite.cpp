@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "calc/engine/calculus/known_integrals.hpp"
+#include "calc/engine/calculus/known_values.hpp"
 #include "calc/engine/calculus/region.hpp"
 #include "calc/engine/giac.hpp"
 #include "calc/report/failure.hpp"

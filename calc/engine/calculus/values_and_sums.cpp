@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "calc/engine/calculus/known_values.hpp"
 #include "calc/engine/calculus/region.hpp"
 #include "calc/engine/giac.hpp"
 #include "calc/report/failure.hpp"
@@ -302,6 +303,15 @@ ConditionalResult seriesSum(const Expr& term, const Expr& k, const Expr& lower, 
           return p ? *p : giac::undef;
         },
         detail::numericalSum(tg, kg, a, b));
+    if (!c) {
+      // The engine has none: a closed form of a known type, if the term has one.
+      auto known = detail::withinBudget(kSumBudgetMs, [&] {
+        auto v = detail::knownSum(tg, kg, a);
+        return v ? *v : giac::undef;
+      });
+      if (known && !giac::is_undef(*known))
+        c = detail::conditionalValue(*known, tg, *region, [] { return giac::undef; }, detail::numericalSum(tg, kg, a, b));
+    }
     return c ? gen(giac::makevecteur(c->value, giac::string2gen(c->condition, false))) : giac::undef;
   });
   if (giac::is_undef(v)) return {wrap(giac::symbolic(giac::at_sum, seq({tg, kg, a, b}))), ""};

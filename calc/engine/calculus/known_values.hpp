@@ -16,4 +16,8 @@ namespace morvanta::engine::detail {
 std::optional<giac::gen> knownIntegral(const giac::gen& f, const giac::gen& x, const giac::gen& a,
                                        const giac::gen& b);
 
+// The same for the sum of the terms from a to oo (C/(k**2 + L**2) from 0
+// or 1).
+std::optional<giac::gen> knownSum(const giac::gen& term, const giac::gen& k, const giac::gen& a);
+
 }  // namespace morvanta::engine::detail

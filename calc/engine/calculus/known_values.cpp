@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Closed forms of parametric definite integrals that the engine leaves
-// unevaluated, recognised by the logarithmic derivative of the integrand:
+// Closed forms of parametric definite integrals and sums that the engine
+// leaves unevaluated. Integrals are recognised by the logarithmic
+// derivative of the integrand:
 //   C*x**p*exp(q*x) over 0,oo          x*f'/f = p + q*x
 //     = C*gamma(p + 1)/(-q)**(p + 1)
 //   C*exp(-u*x**2 + v*x) over -oo,oo   f'/f = -2*u*x + v
 //     = C*sqrt(pi/u)*exp(v**2/(4*u))
 // A sum of such terms (cos(b*x) written with exponentials) term by term.
+// Sums: C/(k**2 + L**2) from 1 (or 0) to oo
+//     = C*(pi*L*cosh(pi*L)/sinh(pi*L) - 1)/(2*L**2)   (plus C/L**2 from 0).
 // The values hold where the integral converges; like every value written
 // under a condition, they are compared with our own quadrature over the
 // derived region before they are written.
 
-#include "calc/engine/calculus/known_integrals.hpp"
+#include "calc/engine/calculus/known_values.hpp"
 
 namespace morvanta::engine::detail {
 namespace {
@@ -60,6 +63,12 @@ std::optional<gen> logDerivative(const gen& f, const gen& x) {
   return std::nullopt;
 }
 
+bool polynomialOfDegreeTwo(const gen& g, const gen& k) {
+  gen d3 = normalized(giac::derive(giac::derive(giac::derive(g, k, ctx()), k, ctx()), k, ctx()));
+  gen d2 = normalized(giac::derive(giac::derive(g, k, ctx()), k, ctx()));
+  return giac::is_zero(d3, ctx()) && !dependsOn(d2, k) && !giac::is_zero(d2, ctx());
+}
+
 gen power(const gen& b, const gen& e) { return giac::symbolic(giac::at_pow, seq({b, e})); }
 
 // One term over 0,oo.
@@ -107,6 +116,23 @@ std::optional<gen> knownIntegral(const gen& f, const gen& x, const gen& a, const
     total = total + *v;
   }
   return normalized(total);
+}
+
+std::optional<gen> knownSum(const gen& term, const gen& k, const gen& a) {
+  if (a != gen(0) && a != gen(1)) return std::nullopt;
+  // term = C/(k**2 + q): C = term*(k**2 + q) free of k, q = L**2.
+  gen inverse = normalized(gen(1) / term);
+  if (!polynomialOfDegreeTwo(inverse, k)) return std::nullopt;
+  gen lead = at(giac::derive(giac::derive(inverse, k, ctx()), k, ctx()), k, 0) / 2;
+  if (!giac::is_zero(at(giac::derive(inverse, k, ctx()), k, 0), ctx())) return std::nullopt;
+  gen c = normalized(gen(1) / lead), q = giac::_factor(normalized(at(inverse, k, 0) / lead), ctx());
+  if (dependsOn(c, k) || !q.is_symb_of_sommet(giac::at_pow)) return std::nullopt;
+  const giac::vecteur& bq = *q._SYMBptr->feuille._VECTptr;
+  if (bq.size() != 2 || bq[1] != gen(2)) return std::nullopt;
+  const gen L = bq[0], piL = giac::cst_pi * L;
+  gen value = (piL * giac::symbolic(giac::at_cosh, piL) / giac::symbolic(giac::at_sinh, piL) - 1) / (2 * L * L);
+  if (a == gen(0)) value = value + gen(1) / (L * L);
+  return c * value;
 }
 
 }  // namespace morvanta::engine::detail
