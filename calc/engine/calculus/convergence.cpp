@@ -172,6 +172,7 @@ struct Behaviour {
   std::vector<RealCondition> conditions;  // which also bound the oscillations
   std::vector<RealCondition> bounded;     // im(b) = 0, b != 0 for each parametric b
   bool lowerBound = false;                // the power is only a lower bound near 0
+  std::vector<RealCondition> exactOrder;  // where the power near 0 is exact, not a lower bound
 };
 
 struct Study {
@@ -199,6 +200,7 @@ Behaviour combined(Behaviour a, const Behaviour& b) {
   a.conditions.insert(a.conditions.end(), b.conditions.begin(), b.conditions.end());
   a.bounded.insert(a.bounded.end(), b.bounded.begin(), b.bounded.end());
   a.lowerBound = a.lowerBound || b.lowerBound;
+  a.exactOrder.insert(a.exactOrder.end(), b.exactOrder.begin(), b.exactOrder.end());
   return a;
 }
 
@@ -221,6 +223,11 @@ std::optional<Behaviour> powerRule(const gen& u, const gen& e, const Study& s) {
   auto base = behaviourOf(u, s);
   if (!base) return std::nullopt;
   if (base->lowerBound && !isNonNegativeInteger(e)) return std::nullopt;
+  if (!isNonNegativeInteger(e)) {
+    // Below the line a lower bound of the order would be an upper bound.
+    base->conditions.insert(base->conditions.end(), base->exactOrder.begin(), base->exactOrder.end());
+    base->exactOrder.clear();
+  }
   if (isNumber(e)) {
     if ((base->oscillations || base->fastDecays) && !isNonNegativeInteger(e)) return std::nullopt;
     if (base->factorials && e.type != giac::_INT_) return std::nullopt;
@@ -414,7 +421,9 @@ std::optional<Behaviour> entireRule(const gen& u, const Study& s) {
   if (oc->first == 0) return b;  // a zero at the point for some parameters: see the path's conditions
   auto l = linearIn(oc->second, s.params);
   if (!l) return std::nullopt;
-  if (!isConstant(*l)) b.conditions.push_back(realPartOf(*l, Relation::NonZero));
+  // Where the coefficient vanishes the zero is of higher order: the order is
+  // exact only where it does not, which matters only below the line.
+  if (!isConstant(*l)) b.exactOrder.push_back(realPartOf(*l, Relation::NonZero));
   return b;
 }
 
