@@ -158,6 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{{"s", C(6, 0)}}}, {{{"s", C(3.8L, 0)}}}},
         RegionCase{"hurwitz_type", VALUE(num(1) / pw(vk() + va(), 2)), VALUE(num(0)), VALUE(oo()), true, "re(a) > 0",
                    {{{"a", C(0.5L, 1)}}}, {{{"a", C(-2, 0)}}}},
+        RegionCase{"roots_between_the_integers", VALUE(pw(vx(), vk()) / (vk() * vk() - 2)), VALUE(num(1)), VALUE(oo()), true,
+                   "Abs(x) < 1", {{{"x", C(0.5L, 0.3L)}}}, {{{"x", C(-1.2L, 0)}}}},
+        RegionCase{"root_at_an_integer", VALUE(pw(vx(), vk()) / (vk() * vk() - 4)), VALUE(num(1)), VALUE(oo()), true, nullptr,
+                   {}, {}},
         RegionCase{"zeta_from_zero", VALUE(num(1) / pw(vk(), vs())), VALUE(num(0)), VALUE(oo()), true, nullptr, {}, {}},
         // Alternating: re(s) > 0 for (-1)**k/k**s.
         RegionCase{"alternating", VALUE(pw(num(-1), vk()) / pw(vk(), vs())), VALUE(num(1)), VALUE(oo()), true, "re(s) > 0", {},

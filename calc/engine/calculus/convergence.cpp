@@ -739,8 +739,11 @@ std::optional<Region> sumRegion(const gen& term, const gen& k, const gen& a, con
       if (!polynomialIn(u, k)) return std::nullopt;
       auto roots = realRoots(u, k);
       if (!roots) return std::nullopt;
-      for (const auto& r : *roots)
-        if (realValue(r) > realValue(a) - 1) return std::nullopt;
+      // A root at an integer of the range makes a term singular.
+      for (const auto& r : *roots) {
+        const long double v = realValue(r);
+        if (v > realValue(a) - 0.5L && std::fabs(v - std::round(v)) < 1e-12L) return std::nullopt;
+      }
       continue;
     }
     auto c = zeroFree(u, k, a, giac::plus_inf, params);
