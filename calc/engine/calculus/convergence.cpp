@@ -7,7 +7,8 @@
 // at each infinite end (as a function of y -> +oo). Its leading behaviour
 // there is y**P * exp(R*y) with oscillating factors sin(b*y), cos(b*y),
 // which grow like exp(Abs(im(b))*y); P and R are linear in the parameters.
-// Then:
+// Logarithms leave P as it is; exp(c*y**n) with n >= 2 and re(c) < 0, and
+// erfc(c*y) with Abs(im(c)) < re(c), decay faster than any of them. Then:
 //   near a point   re(P) > -1;
 //   at infinity    re(R) + Abs(im(b)) < 0, or else, with no exponential
 //                  growth and the oscillations bounded (im(b) = 0),
@@ -21,8 +22,9 @@
 // re(P) < 0 (the alternating and Dirichlet tests); a factorial below the
 // line converges for every value.
 //
-// Each rule is one function below, its guard at its head; a form that no
-// rule knows gives nothing, and the value is then not written. A condition
+// Each rule is one function below, its guard at its head, and behaviourOf
+// tries them in one order; a form that no rule knows gives nothing, and the
+// value is then not written. A condition
 // may be narrower than where the integral converges, never wider.
 
 #include <cmath>
