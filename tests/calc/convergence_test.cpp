@@ -196,7 +196,7 @@ TEST_P(WrittenValue, HoldsInsideItsConditionAndNotOutside) {
   for (const auto& p : c.inside) {
     auto want = numerical(valuesAt(p));
     auto got = pointValue(G(r.value), valuesAt(p));
-    ASSERT_TRUE(want && got) << p[0].second;
+    ASSERT_TRUE(want && got) << p[0].second << (want ? " has no value" : " does not settle");
     EXPECT_TRUE(agrees(*want, *got)) << print(r.value) << " at " << p[0].second;
   }
   for (const auto& p : c.outside) {
@@ -230,7 +230,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {{{"a", C(-1, 0)}, {"b", C(2, 0)}}}, {{{"a", C(-2, 0)}, {"b", C(1, 0)}}}},
         ValueCase{"complementary_error_function", VALUE(vx() * erfc(vb() * vx())), VALUE(num(0)), VALUE(oo()), false,
                   "Abs(im(b)) < re(b)", {{{"b", C(1, 0.5L)}}, {{"b", C(2, 0)}}}, {{{"b", C(1, 1.6L)}}}},
+        ValueCase{"power_right_of_two", VALUE(pw(vx(), va() - 3)), VALUE(num(0)), VALUE(num(2)), false, "re(a) > 2",
+                  {{{"a", C(2.5L, 0)}}, {{"a", C(3, 2)}}, {{"a", C(12, 0)}}}, {{{"a", C(1.6L, 0)}}}},
+        ValueCase{"power_decaying_at_infinity", VALUE(pw(vx(), 2 - va())), VALUE(num(1)), VALUE(oo()), false, "re(a) > 3",
+                  {{{"a", C(3.5L, 0)}}, {{"a", C(4, -2)}}}, {{{"a", C(2.6L, 0)}}}},
+        ValueCase{"power_times_logarithm", VALUE(pw(vx(), va() / 2) * lg(vx())), VALUE(num(0)), VALUE(num(1)), false,
+                  "re(a) > -2", {{{"a", C(-1, 0)}}, {{"a", C(2, 0)}}}, {{{"a", C(-2.5L, 0)}}}},
+        ValueCase{"power_at_the_upper_end", VALUE(pw(1 - vx(), va() - 1)), VALUE(num(0)), VALUE(num(1)), false,
+                  "re(a) > 0", {{{"a", C(1.5L, 0)}}, {{"a", C(2, 1)}}}, {{{"a", C(-0.5L, 0)}}}},
+        ValueCase{"growing_exponential_towards_minus_infinity", VALUE(ex(-(va() - 2) * vx())), VALUE(num(0)),
+                  VALUE(oo()), false, "re(a) > 2", {{{"a", C(2.5L, 0)}}, {{"a", C(11, 3)}}}, {{{"a", C(1.5L, 0)}}}},
         // Closed forms of our own where the engine has none.
+        ValueCase{"gamma_type_with_a_rate", VALUE(pw(vx(), vc() - 1) * ex(-2 * vx())), VALUE(num(0)), VALUE(oo()),
+                  false, "re(c) > 0", {{{"c", C(0.5L, 0)}}, {{"c", C(3, 2)}}}, {{{"c", C(-0.5L, 0)}}}},
         ValueCase{"gamma_type", VALUE(pw(vx(), vs() + 1) * ex(-vb() * vx())), VALUE(num(0)), VALUE(oo()), false,
                   "re(s) > -2 and re(b) > 0", {{{"s", C(-1.5L, 0)}, {"b", C(1, 0)}}, {{"s", C(2, 1)}, {"b", C(2, -1)}}},
                   {{{"s", C(-2.5L, 0)}, {"b", C(1, 0)}}, {{"s", C(1, 0)}, {"b", C(-0.3L, 0)}}}},
@@ -242,6 +254,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {{{"a", C(2.5L, 0.5L)}}, {{"a", C(1.2L, 0)}}}, {{{"a", C(0.9L, 0)}}}},
         ValueCase{"scaled_ratio", VALUE(pw(vx() / 3, vk())), VALUE(num(0)), VALUE(oo()), true, "Abs(x) < 3",
                   {{{"x", C(2.5L, 0)}}, {{"x", C(-1, 2)}}}, {{{"x", C(3.3L, 0)}}}},
+        ValueCase{"ratio_from_one", VALUE(pw(3 * va(), vk())), VALUE(num(1)), VALUE(oo()), true, "Abs(a) < 1/3",
+                  {{{"a", C(0.2L, 0.1L)}}, {{"a", C(-0.3L, 0)}}}, {{{"a", C(0.4L, 0)}}}},
+        ValueCase{"logarithm_around_minus_one", VALUE(pw(vx() + 1, vk()) / vk()), VALUE(num(1)), VALUE(oo()), true,
+                  "Abs(x + 1) < 1", {{{"x", C(-0.5L, 0.3L)}}, {{"x", C(-1.7L, 0)}}}, {{{"x", C(0.2L, 0)}}}},
+        ValueCase{"growing_rate", VALUE(ex(va() * vk())), VALUE(num(0)), VALUE(oo()), true, "re(a) < 0",
+                  {{{"a", C(-0.5L, 2)}}, {{"a", C(-11, 0)}}}, {{{"a", C(0.2L, 0)}}}},
+        ValueCase{"power_times_ratio", VALUE(vk() * vk() * pw(vx(), vk())), VALUE(num(0)), VALUE(oo()), true,
+                  "Abs(x) < 1", {{{"x", C(0.5L, 0.2L)}}, {{"x", C(-0.8L, 0)}}}, {{{"x", C(1.05L, 0)}}}},
         ValueCase{"exponential_ratio", VALUE(ex(-va() * vk())), VALUE(num(0)), VALUE(oo()), true, "re(a) > 0",
                   {{{"a", C(0.5L, 4)}}, {{"a", C(12, 0)}}}, {{{"a", C(-0.2L, 0)}}}}),
     [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
