@@ -258,6 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{{"a", C(0.2L, 0.1L)}}, {{"a", C(-0.3L, 0)}}}, {{{"a", C(0.4L, 0)}}}},
         ValueCase{"logarithm_around_minus_one", VALUE(pw(vx() + 1, vk()) / vk()), VALUE(num(1)), VALUE(oo()), true,
                   "Abs(x + 1) < 1", {{{"x", C(-0.5L, 0.3L)}}, {{"x", C(-1.7L, 0)}}}, {{{"x", C(0.2L, 0)}}}},
+        ValueCase{"alternating_logarithm", VALUE(pw(-vx(), vk()) / vk()), VALUE(num(1)), VALUE(oo()), true,
+                  "Abs(x) < 1", {{{"x", C(0.5L, 0.2L)}}, {{"x", C(-0.7L, 0)}}}, {{{"x", C(1.2L, 0)}}}},
         ValueCase{"growing_rate", VALUE(ex(va() * vk())), VALUE(num(0)), VALUE(oo()), true, "re(a) < 0",
                   {{{"a", C(-0.5L, 2)}}, {{"a", C(-11, 0)}}}, {{{"a", C(0.2L, 0)}}}},
         ValueCase{"power_times_ratio", VALUE(vk() * vk() * pw(vx(), vk())), VALUE(num(0)), VALUE(oo()), true,

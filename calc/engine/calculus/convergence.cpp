@@ -777,6 +777,7 @@ std::optional<Region> sumRegion(const gen& term, const gen& k, const gen& a, con
             m = argsOf(u)[i], u = argsOf(u)[1 - i];
             break;
           }
+      if (u.is_symb_of_sommet(giac::at_neg)) u = u._SYMBptr->feuille;
       if (isPow(u) && isNonNegativeInteger(arg(u, 1))) n = arg(u, 1), u = arg(u, 0);
       gen bound = normalized(giac::pow(giac::rdiv(1, giac::abs(m, ctx()), ctx()), giac::rdiv(1, n, ctx()), ctx()));
       region.modulus.push_back({u, bound});
