@@ -379,17 +379,6 @@ std::optional<Complex> confirmingIntegral(const giac::gen& f, const giac::gen& x
 NumericalValue numericalSum(const giac::gen& term, const giac::gen& k, const giac::gen& a, const giac::gen& b);
 // The user symbols of g other than x.
 std::vector<giac::gen> parametersOf(const giac::gen& g, const giac::gen& x);
-// The engine's answer (or, if it has none, its answer for positive
-// parameters) in a form without real-only functions that the question
-// lacks, with the widest condition under which it agrees with the numerical
-// value at every sample point: none, re(p) > 0 or p > 0 for every parameter.
-// Nothing if no form agrees anywhere. `small` draws the parameters near 0
-// (power series converge there).
-std::optional<ConditionalValue> conditionalValue(const giac::gen& answer, const giac::gen& question,
-                                                 const std::vector<giac::gen>& params,
-                                                 const std::function<giac::gen()>& underPositiveParameters,
-                                                 const NumericalValue& numerical, bool small);
-
 // The definite integral of f from a to b as F(b) - F(a), F found by the
 // antiderivative search (calculus/definite_antiderivative.cpp): only where it
 // agrees with our own quadrature of f, at sample points of the parameters

@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"lambert_w_moment", ToolKind::Integration, "x*LambertW(a*x)", "0,1",
                  "LambertW(a)/2 - 1/4 + 1/(4*LambertW(a)) - 1/(8*LambertW(a)**2) + 1/(8*a**2)", ""},
         ToolCase{"complementary_error_function_moment", ToolKind::Integration, "x*erfc(b*x)", "0,oo", "1/(4*b**2)",
-                 "b > 0"},
+                 "Abs(im(b)) < re(b)"},
         // Sums: the value of a power series where it converges.
         ToolCase{"logarithmic_series", ToolKind::Series, "x**k/k", "1,oo", "-log(1 - x)", "Abs(x) < 1"},
         ToolCase{"geometric_series", ToolKind::Series, "x**k", "1,oo", "x/(1 - x)", "Abs(x) < 1"},

@@ -2,17 +2,18 @@
 // Definite integrals and infinite sums whose value holds under a condition
 // on the parameters.
 //
-// The engine derives such values for real symbols, and sometimes only after
-// being told that the parameters are positive. Here each candidate value is
+// The region where the integral or sum converges is derived from the
+// integrand or the term (convergence.cpp). The engine's value is then
 // compared with the integral or sum computed numerically by our own means
-// (tanh-sinh quadrature, partial sums) at sample points of the parameters:
-// everywhere around the circle, in the right half-plane, at positive reals.
-// The widest class of points where every comparison agrees gives the
-// condition written with the value: none, re(p) > 0, or p > 0. A value that
-// agrees nowhere is not written.
+// (tanh-sinh quadrature, partial sums) at points spread over that region:
+// near its boundary, far out and between. The region is the condition
+// written with the value; where the value does not agree over all of it,
+// its part in the right half-plane or with positive parameters may. A value
+// that agrees in none of them is not written.
 
 #include <cmath>
 
+#include "calc/engine/calculus/region.hpp"
 #include "calc/engine/giac.hpp"
 #include "calc/report/failure.hpp"
 
@@ -155,53 +156,59 @@ std::optional<C> partialSums(const gen& term, const gen& k, const gen& lower, co
 
 // --- conditions ------------------------------------------------------------------------
 
-enum class Region { Everywhere, RightHalfPlane, Positive, Nowhere };
+enum class Verdict { Agrees, Differs, Undecided };
 
-// The widest class of sample points at which the candidate agrees with the
-// numerical value at every point (the parameters' values drawn in that
-// class; a point with no numerical value fails the class).
-Region regionOfAgreement(const gen& candidate, const std::vector<gen>& params,
-                         const std::function<std::optional<C>(const PointValues&)>& numerical, bool small) {
-  SamplePoints points(params, 99);
-  auto scaled = [&](PointValues p) {
-    if (small)
-      for (auto& [s, v] : p) v *= R(0.4L);
-    return p;
-  };
-  auto holds = [&](const std::function<PointValues()>& next) {
-    for (int i = 0; i < 4; ++i) {
-      PointValues p = scaled(next());
-      auto want = numerical(p);
-      auto got = pointValue(candidate, p);
-      if (!want || !got) return false;
-      if (std::abs(*want - *got) > 1e-8L * (std::abs(*want) + std::abs(*got)) + 1e-12L) return false;
-    }
-    return true;
-  };
-  if (holds([&] { return points.complex(); })) return Region::Everywhere;
-  if (holds([&] { return points.rightHalfPlane(); })) return Region::RightHalfPlane;
-  if (holds([&] { return points.positive(); })) return Region::Positive;
-  return Region::Nowhere;
+bool farOut(const PointValues& p) {
+  for (const auto& [s, v] : p)
+    if (std::abs(v) >= 10) return true;
+  return false;
 }
 
-std::string conditionText(Region region, const std::vector<gen>& params) {
-  std::string out;
-  for (const auto& p : params) {
-    if (!out.empty()) out += " and ";
-    std::string name = print(wrap(p));
-    out += region == Region::RightHalfPlane ? "re(" + name + ") > 0" : name + " > 0";
+// Whether the candidate agrees with the numerical value at points spread
+// over the region: near its boundary, far out where it reaches that far,
+// and between, until six agree, one of them far out. A point where the numerical value does not settle decides
+// nothing; a point where it settles and the candidate has no value, or
+// another one, is a difference.
+Verdict agreementIn(const gen& candidate, const Region& region, const NumericalValue& numerical) {
+  int agreed = 0;
+  bool farSeen = false, farAgreed = false;
+  for (const auto& p : pointsIn(region)) {
+    const bool far = farOut(p);
+    farSeen = farSeen || far;
+    auto want = numerical(p);
+    auto got = pointValue(candidate, p);
+    if (!want) continue;
+    if (!got || std::abs(*want - *got) > 1e-8L * (std::abs(*want) + std::abs(*got)) + 1e-12L) return Verdict::Differs;
+    ++agreed;
+    farAgreed = farAgreed || far;
+    if (agreed >= 6 && (farAgreed || !farSeen)) break;
   }
-  return out;
+  return agreed >= 4 && (farAgreed || !farSeen) ? Verdict::Agrees : Verdict::Undecided;
 }
 
-// While alive, the engine takes every parameter for positive.
-class PositiveParameters {
+// While alive, the engine takes every parameter for a real number within
+// the bounds the region gives real values (see realBounds), or else (or
+// when `positiveOnly`) for positive.
+class RealParameters {
  public:
-  explicit PositiveParameters(const std::vector<gen>& params) : params_(params) {
-    for (const auto& p : params_)
-      (*giac::at_assume)(giac::symbolic(giac::at_superieur_strict, seq({p, gen(0)})), ctx());
+  RealParameters(const Region& region, bool positiveOnly) : params_(region.params) {
+    auto bounds = realBounds(region);
+    if (positiveOnly) bounds.assign(params_.size(), RealBounds{});
+    auto relation = [](const giac::unary_function_ptr* op, const gen& p, const gen& v) {
+      return giac::symbolic(op, seq({p, v}));
+    };
+    for (std::size_t i = 0; i < params_.size(); ++i) {
+      const gen& p = params_[i];
+      if (bounds[i].inModulus && !bounds[i].below && !bounds[i].above) continue;
+      if (bounds[i].below || !bounds[i].above)
+        (*giac::at_assume)(relation(giac::at_superieur_strict, p, bounds[i].below ? *bounds[i].below : gen(0)), ctx());
+      if (bounds[i].above) {
+        const auto& op = bounds[i].below ? giac::at_additionally : giac::at_assume;
+        (*op)(relation(giac::at_inferieur_strict, p, *bounds[i].above), ctx());
+      }
+    }
   }
-  ~PositiveParameters() {
+  ~RealParameters() {
     for (const auto& p : params_) {
       try {
         giac::_purge(p, ctx());
@@ -209,8 +216,8 @@ class PositiveParameters {
       }
     }
   }
-  PositiveParameters(const PositiveParameters&) = delete;
-  PositiveParameters& operator=(const PositiveParameters&) = delete;
+  RealParameters(const RealParameters&) = delete;
+  RealParameters& operator=(const RealParameters&) = delete;
 
  private:
   std::vector<gen> params_;
@@ -218,6 +225,21 @@ class PositiveParameters {
 
 bool unevaluated(const gen& r) {
   return giac::has_op(r, *giac::at_integrate) || giac::has_op(r, *giac::at_sum) || giac::is_undef(r);
+}
+
+// The shortest of the value, its factored form and its simplified form
+// that agrees with it (-4/(a**2 + 4*a + 4) as -4/(a + 2)**2).
+gen shortestForm(const gen& value) {
+  constexpr int kFormBudgetMs = 300;
+  gen best = value;
+  std::size_t bestSize = print(wrap(value)).size();
+  for (const auto& form : {giac::at_factor, giac::at_simplify}) {
+    auto c = withinBudget(kFormBudgetMs, [&] { return (*form)(value, ctx()); });
+    if (!c || c->type == giac::_STRNG || giac::has_inf_or_undef(*c)) continue;
+    const std::size_t size = print(wrap(*c)).size();
+    if (size < bestSize && rewritesFaithfully(*c, value)) best = *c, bestSize = size;
+  }
+  return best;
 }
 
 }  // namespace
@@ -230,29 +252,40 @@ std::vector<giac::gen> parametersOf(const giac::gen& g, const giac::gen& x) {
 }
 
 std::optional<ConditionalValue> conditionalValue(const giac::gen& answer, const giac::gen& question,
-                                                 const std::vector<giac::gen>& params,
+                                                 const Region& region,
                                                  const std::function<giac::gen()>& underPositiveParameters,
-                                                 const NumericalValue& numerical, bool small) {
+                                                 const NumericalValue& numerical) {
+  // The derived region first; where the value differs there or cannot be
+  // decided, the same region with the parameters in the right half-plane,
+  // then positive.
+  const Region regions[] = {region, withRightHalfPlane(region), withPositiveParameters(region)};
   auto judge = [&](const gen& value) -> std::optional<ConditionalValue> {
     std::vector<gen> forms;
     if (bringsInRealOnlyForms(value, question)) forms = withoutRealOnlyForms(value);
     else forms.push_back(value);
-    for (const auto& c : forms) {
-      Region r = regionOfAgreement(c, params, numerical, small);
-      if (r == Region::Nowhere) continue;
-      return ConditionalValue{c, r == Region::Everywhere ? std::string() : conditionText(r, params)};
+    for (const auto& form : forms) {
+      // Judged in its shortest form: the engine's long ones (powers of
+      // exp(pi*a) and exp(-pi*a) multiplied out) lose their digits far out.
+      const gen c = shortestForm(form);
+      for (const auto& r : regions)
+        if (agreementIn(c, r, numerical) == Verdict::Agrees) return ConditionalValue{c, regionText(r)};
     }
     return std::nullopt;
   };
   if (!unevaluated(answer))
     if (auto v = judge(answer)) return v;
-  gen positive;
-  {
-    PositiveParameters assumption(params);
-    positive = underPositiveParameters();
+  // The engine again, for real parameters within the region's bounds, then
+  // for positive ones.
+  for (bool positiveOnly : {false, true}) {
+    gen v;
+    {
+      RealParameters assumption(region, positiveOnly);
+      v = underPositiveParameters();
+    }
+    if (unevaluated(v) || giac::is_inf(v)) continue;
+    if (auto c = judge(v)) return c;
   }
-  if (unevaluated(positive) || giac::is_inf(positive)) return std::nullopt;
-  return judge(positive);
+  return std::nullopt;
 }
 
 NumericalValue numericalIntegral(const giac::gen& f, const giac::gen& x, const giac::gen& a, const giac::gen& b) {

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "calc/engine/calculus/known_values.hpp"
+#include "calc/engine/calculus/region.hpp"
 #include "calc/engine/float_policy.hpp"
 #include "calc/engine/giac.hpp"
 #include "calc/report/failure.hpp"
@@ -219,13 +221,24 @@ static ConditionalResult definiteIntegralOfExact(const Expr& f, const Expr& x, c
     return {numericToFullPrecision(r, unevaluated, fg, xg, a, b), ""};
   }
   auto v = guarded([&] {
+    auto region = detail::integralRegion(fg, xg, a, b, params);
+    if (!region) return giac::undef;
     auto c = detail::conditionalValue(
-        G(r), fg, params,
+        G(r), fg, *region,
         [&] {
           auto p = detail::withinBudget(kPositiveBudgetMs, [&] { return giac::_integrate(seq({fg, xg, a, b}), ctx()); });
           return p ? *p : giac::undef;
         },
-        detail::numericalIntegral(fg, xg, a, b), false);
+        detail::numericalIntegral(fg, xg, a, b));
+    if (!c) {
+      // The engine has none: a closed form of a known type, if the integrand has one.
+      auto k = detail::withinBudget(kPositiveBudgetMs, [&] {
+        auto known = detail::knownIntegral(fg, xg, a, b);
+        return known ? *known : giac::undef;
+      });
+      if (k && !giac::is_undef(*k))
+        c = detail::conditionalValue(*k, fg, *region, [] { return giac::undef; }, detail::numericalIntegral(fg, xg, a, b));
+    }
     return c ? gen(giac::makevecteur(c->value, giac::string2gen(c->condition, false))) : giac::undef;
   });
   if (giac::is_undef(v)) {

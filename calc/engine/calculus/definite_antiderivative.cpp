@@ -16,6 +16,7 @@
 // the value is written with the condition under which every comparison
 // agreed.
 
+#include "calc/engine/calculus/region.hpp"
 #include "calc/engine/giac.hpp"
 #include "calc/engine/integration/integral.hpp"
 
@@ -113,8 +114,10 @@ std::optional<ConditionalValue> integralFromAntiderivative(const gen& f, const g
     if (!want || !got || !agrees(*got, *want)) return std::nullopt;
     return ConditionalValue{value, ""};
   }
+  auto region = integralRegion(f, x, a, b, params);
+  if (!region) return std::nullopt;
   return conditionalValue(
-      value, f, params, [&] { return difference(F, x, a, b); }, numerical, false);
+      value, f, *region, [&] { return difference(F, x, a, b); }, numerical);
 }
 
 }  // namespace morvanta::engine::detail

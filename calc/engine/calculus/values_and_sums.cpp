@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "calc/engine/calculus/known_values.hpp"
+#include "calc/engine/calculus/region.hpp"
 #include "calc/engine/float_policy.hpp"
 #include "calc/engine/giac.hpp"
 #include "calc/report/failure.hpp"
@@ -273,25 +275,6 @@ static Expr sumOfExact(const Expr& term, const Expr& k, const Expr& lower, const
   return simplify(wrap(*r));
 }
 
-namespace {
-
-// The limit of term(k + 1)/term(k) as k grows, where it depends on the
-// parameters (and holds no real-only functions).
-std::optional<gen> ratioLimit(const gen& term, const gen& k) {
-  auto L = detail::withinBudget(1000, [&] {
-    gen next = giac::subst(term, k, giac::operator_plus(k, 1, ctx()), false, ctx());
-    gen q = giac::simplify(giac::_texpand(giac::rdiv(next, term, ctx()), ctx()), ctx());
-    return giac::_limit(seq({q, k, giac::plus_inf}), ctx());
-  });
-  if (!L || giac::is_undef(*L) || giac::is_inf(*L) || detail::hasRealOnlyForms(*L)) return std::nullopt;
-  if (detail::parametersOf(*L, k).empty() || detail::dependsOn(*L, k)) return std::nullopt;
-  // |-u| < 1 reads better as |u| < 1.
-  if (L->is_symb_of_sommet(giac::at_neg)) return L->_SYMBptr->feuille;
-  return *L;
-}
-
-}  // namespace
-
 static ConditionalResult seriesSumOfExact(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper) {
   Expr r = sumOfExact(term, k, lower, upper);
   const gen &tg = G(term), &kg = G(k), &a = G(lower), &b = G(upper);
@@ -300,25 +283,28 @@ static ConditionalResult seriesSumOfExact(const Expr& term, const Expr& k, const
   // it converges.
   if (params.empty() || !giac::is_inf(b)) return {r, ""};
   auto v = guarded([&] {
+    auto region = detail::sumRegion(tg, kg, a, params);
+    if (!region) return giac::undef;
     auto c = detail::conditionalValue(
-        G(r), tg, params,
+        G(r), tg, *region,
         [&] {
           auto p = detail::withinBudget(3000, [&] { return giac::_sum(seq({tg, kg, a, b}), ctx()); });
           return p ? *p : giac::undef;
         },
-        detail::numericalSum(tg, kg, a, b), true);
+        detail::numericalSum(tg, kg, a, b));
+    if (!c) {
+      // The engine has none: a closed form of a known type, if the term has one.
+      auto known = detail::withinBudget(kSumBudgetMs, [&] {
+        auto v = detail::knownSum(tg, kg, a);
+        return v ? *v : giac::undef;
+      });
+      if (known && !giac::is_undef(*known))
+        c = detail::conditionalValue(*known, tg, *region, [] { return giac::undef; }, detail::numericalSum(tg, kg, a, b));
+    }
     return c ? gen(giac::makevecteur(c->value, giac::string2gen(c->condition, false))) : giac::undef;
   });
   if (giac::is_undef(v)) return {wrap(giac::symbolic(giac::at_sum, seq({tg, kg, a, b}))), ""};
-  std::string condition = *(*v._VECTptr)[1]._STRNGptr;
-  // The sum was compared with partial sums near zero only: where the ratio
-  // of the terms tends to a limit L in the parameters, |L| < 1 is where the
-  // series converges (the ratio test).
-  if (auto ratio = ratioLimit(tg, kg)) {
-    std::string c = "Abs(" + print(wrap(*ratio)) + ") < 1";
-    condition = condition.empty() ? c : condition + " and " + c;
-  }
-  return {simplify(wrap((*v._VECTptr)[0])), condition};
+  return {simplify(wrap((*v._VECTptr)[0])), *(*v._VECTptr)[1]._STRNGptr};
 }
 
 Expr sum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper, TypedDecimal typed) {
