@@ -21,6 +21,9 @@
 //
 // The layout of the block is that of the engine's release this was read
 // from (Giac 1.9.0); with another release the blocks are left alone.
+//
+// Made for the whole process: CONTRIBUTING.md ("Replacements for the whole
+// process") says why.
 
 #include <dlfcn.h>
 #include <link.h>
