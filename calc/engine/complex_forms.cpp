@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "calc/engine/giac.hpp"
+#include "calc/engine/judge/judge.hpp"
 
 namespace morvanta::engine::detail {
 namespace {
@@ -100,11 +101,14 @@ bool contradicts(const giac::gen& a, const giac::gen& b) {
   // real and imaginary parts, right for real c and d, is wrong at about one
   // complex point in eight, which 20 points missed in (a - b)*sqrt(c + I*d).
   const int count = std::min(64, 16 + 12 * int(symbols.size()));
+  const CompiledExpression ca(a, symbols), cb(b, symbols);
+  if (!ca.evaluable() || !cb.evaluable()) return false;
   SamplePoints points(symbols, 7);
   for (int i = 0; i < count; ++i) {
     PointValues at = i == 0 ? points.positive() : i < 4 ? points.complex() : points.far();
-    auto va = pointValue(a, at), vb = pointValue(b, at);
-    if (va && vb && std::abs(*va - *vb) > 1e-12L * (std::abs(*va) + std::abs(*vb))) return true;
+    std::vector<Complex> point;
+    for (const auto& [name, v] : at) point.push_back(v);
+    if (compareValues(ca, cb, point) == Agreement::Differ) return true;
   }
   return false;
 }

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "calc/engine/giac.hpp"
+#include "calc/engine/judge/judge.hpp"
 #include "calc/report/failure.hpp"
 
 namespace morvanta::engine {

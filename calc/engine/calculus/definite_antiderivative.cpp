@@ -17,6 +17,7 @@
 // agreed.
 
 #include "calc/engine/giac.hpp"
+#include "calc/engine/judge/judge.hpp"
 #include "calc/engine/integration/integral.hpp"
 
 namespace morvanta::engine::detail {

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "calc/engine/giac.hpp"
+#include "calc/engine/judge/judge.hpp"
 #include "calc/report/failure.hpp"
 
 namespace morvanta::engine {
