@@ -73,8 +73,9 @@ Agreement compareValues(const CompiledExpression& a, const CompiledExpression& b
 Agreement compareDerivative(const CompiledExpression& F, const CompiledExpression& f,
                             const std::vector<Complex>& point, Complex direction);
 // Whether the last evaluation of f (in compareDerivative or compareValues)
-// took a root, power or logarithm of a negative real number: a point on
-// its branch cut.
+// took a function at a real number on its branch cut: a root, power or
+// logarithm of a negative number, asin or atanh beyond 1, acosh below 1,
+// Ei, Ci and log-gamma of a negative number, LambertW below -1/e.
 bool metBranchCut(const CompiledExpression& f);
 
 // The value of g at the point as a long double complex number: nothing

@@ -196,6 +196,33 @@ void setNumber(acb_t out, const gen& g) {
 // Whether a ball is a real number below zero: on the cut of sqrt and log.
 bool onNegativeAxis(const acb_t z) { return acb_is_real(z) && arb_is_negative(acb_realref(z)); }
 
+// Whether a ball is a real number certainly below `below` or above `above`
+// (the cuts of asin, acosh, atanh, LambertW on the real line).
+bool realOutside(const acb_t z, double below, double above) {
+  if (!acb_is_real(z)) return false;
+  arb_t bound;
+  arb_init(bound);
+  arb_set_d(bound, below);
+  bool out = arb_lt(acb_realref(z), bound);
+  arb_set_d(bound, above);
+  out = out || arb_gt(acb_realref(z), bound);
+  arb_clear(bound);
+  return out;
+}
+
+// Whether the argument of op lies on op's branch cut.
+bool onCut(Op op, const acb_t u) {
+  constexpr double kNone = 1e300;
+  switch (op) {
+    case Op::Sqrt: case Op::Log: case Op::LogBase: case Op::Pow: case Op::Ei: case Op::Ci: case Op::LogGamma:
+      return onNegativeAxis(u);
+    case Op::Asin: case Op::Acos: case Op::Atanh: return realOutside(u, -1, 1);
+    case Op::Acosh: return realOutside(u, 1, kNone);
+    case Op::LambertW: return realOutside(u, -0.36788, kNone);
+    default: return false;
+  }
+}
+
 }  // namespace
 
 void setExactly(acb_t out, const Complex& z) {
@@ -278,6 +305,7 @@ bool Tape::run(const std::vector<Complex>& point, long prec, bool wantDerivative
     acb_srcptr du = in.a >= 0 ? derivatives + in.a : nullptr;
     acb_srcptr w = in.b >= 0 ? values + in.b : nullptr;
     acb_srcptr dw = in.b >= 0 ? derivatives + in.b : nullptr;
+    if (u && onCut(in.op, u)) metCut = true;
     // f'(u) goes to t1 for the functions of one argument; the chain rule
     // below multiplies it by u'.
     bool chainRule = true;
@@ -337,7 +365,6 @@ bool Tape::run(const std::vector<Complex>& point, long prec, bool wantDerivative
         }
         break;
       case Op::Pow:
-        if (onNegativeAxis(u)) metCut = true;
         acb_pow(v, u, w, prec);
         if (wantDerivative) {
           // (u**w)' = u**w * (w' log u + w u'/u)
@@ -352,7 +379,6 @@ bool Tape::run(const std::vector<Complex>& point, long prec, bool wantDerivative
         chainRule = false;
         break;
       case Op::Sqrt:
-        if (onNegativeAxis(u)) metCut = true;
         acb_sqrt(v, u, prec);
         acb_mul_2exp_si(t1, v, 1);
         acb_inv(t1, t1, prec);
@@ -362,12 +388,10 @@ bool Tape::run(const std::vector<Complex>& point, long prec, bool wantDerivative
         acb_set(t1, v);
         break;
       case Op::Log:
-        if (onNegativeAxis(u)) metCut = true;
         acb_log(v, u, prec);
         acb_inv(t1, u, prec);
         break;
       case Op::LogBase:  // log(u)/log(w) for a constant base
-        if (onNegativeAxis(u)) metCut = true;
         if (!acb_is_zero(dw)) return false;
         acb_log(t2, w, prec);
         acb_log(v, u, prec);
