@@ -354,8 +354,10 @@ bool Tape::run(const std::vector<Complex>& point, long prec, bool wantDerivative
         break;
       case Op::Inv:
         acb_inv(v, u, prec);
-        acb_mul(t1, v, v, prec);
-        acb_neg(t1, t1);
+        if (wantDerivative) {
+          acb_mul(t1, v, v, prec);
+          acb_neg(t1, t1);
+        }
         break;
       case Op::PowInt:
         acb_pow_si(v, u, in.n, prec);
@@ -380,8 +382,10 @@ bool Tape::run(const std::vector<Complex>& point, long prec, bool wantDerivative
         break;
       case Op::Sqrt:
         acb_sqrt(v, u, prec);
-        acb_mul_2exp_si(t1, v, 1);
-        acb_inv(t1, t1, prec);
+        if (wantDerivative) {
+          acb_mul_2exp_si(t1, v, 1);
+          acb_inv(t1, t1, prec);
+        }
         break;
       case Op::Exp:
         acb_exp(v, u, prec);
@@ -389,7 +393,7 @@ bool Tape::run(const std::vector<Complex>& point, long prec, bool wantDerivative
         break;
       case Op::Log:
         acb_log(v, u, prec);
-        acb_inv(t1, u, prec);
+        if (wantDerivative) acb_inv(t1, u, prec);
         break;
       case Op::LogBase:  // log(u)/log(w) for a constant base
         if (!acb_is_zero(dw)) return false;
@@ -400,16 +404,23 @@ bool Tape::run(const std::vector<Complex>& point, long prec, bool wantDerivative
         acb_inv(t1, t1, prec);
         break;
       case Op::Sin:
-        acb_sin_cos(v, t1, u, prec);
+        if (wantDerivative) acb_sin_cos(v, t1, u, prec);
+        else acb_sin(v, u, prec);
         break;
       case Op::Cos:
-        acb_sin_cos(t1, v, u, prec);
-        acb_neg(t1, t1);
+        if (wantDerivative) {
+          acb_sin_cos(t1, v, u, prec);
+          acb_neg(t1, t1);
+        } else {
+          acb_cos(v, u, prec);
+        }
         break;
       case Op::Tan:  // 1 + tan**2
         acb_tan(v, u, prec);
-        acb_mul(t1, v, v, prec);
-        acb_add_ui(t1, t1, 1, prec);
+        if (wantDerivative) {
+          acb_mul(t1, v, v, prec);
+          acb_add_ui(t1, t1, 1, prec);
+        }
         break;
       case Op::Cot:  // -(1 + cot**2)
         acb_cot(v, u, prec);
@@ -432,10 +443,12 @@ bool Tape::run(const std::vector<Complex>& point, long prec, bool wantDerivative
         break;
       case Op::Asin:
       case Op::Acos:  // ±1/sqrt(1 - u**2), the root of the value's own form
-        acb_mul(t1, u, u, prec);
-        acb_sub_ui(t1, t1, 1, prec);
-        acb_neg(t1, t1);
-        acb_rsqrt(t1, t1, prec);
+        if (wantDerivative) {
+          acb_mul(t1, u, u, prec);
+          acb_sub_ui(t1, t1, 1, prec);
+          acb_neg(t1, t1);
+          acb_rsqrt(t1, t1, prec);
+        }
         if (in.op == Op::Asin) {
           acb_asin(v, u, prec);
         } else {
@@ -445,9 +458,11 @@ bool Tape::run(const std::vector<Complex>& point, long prec, bool wantDerivative
         break;
       case Op::Atan:
       case Op::Acot:  // ±1/(1 + u**2)
-        acb_mul(t1, u, u, prec);
-        acb_add_ui(t1, t1, 1, prec);
-        acb_inv(t1, t1, prec);
+        if (wantDerivative) {
+          acb_mul(t1, u, u, prec);
+          acb_add_ui(t1, t1, 1, prec);
+          acb_inv(t1, t1, prec);
+        }
         if (in.op == Op::Atan) {
           acb_atan(v, u, prec);
         } else {
@@ -463,10 +478,12 @@ bool Tape::run(const std::vector<Complex>& point, long prec, bool wantDerivative
         }
         break;
       case Op::Sinh:
-        acb_sinh_cosh(v, t1, u, prec);
+        if (wantDerivative) acb_sinh_cosh(v, t1, u, prec);
+        else acb_sinh(v, u, prec);
         break;
       case Op::Cosh:
-        acb_sinh_cosh(t1, v, u, prec);
+        if (wantDerivative) acb_sinh_cosh(t1, v, u, prec);
+        else acb_cosh(v, u, prec);
         break;
       case Op::Tanh:  // 1 - tanh**2
         acb_tanh(v, u, prec);
