@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "calc/engine/giac.hpp"
+#include "calc/engine/judge/judge.hpp"
 
 namespace morvanta::engine::detail {
 namespace {
@@ -72,6 +73,29 @@ std::vector<giac::gen> withoutRealOnlyForms(const giac::gen& answer) {
   return out;
 }
 
+namespace {
+
+// The points of contradicts for this many symbols: a positive one, three
+// complex ones, the rest far. They depend on the number of symbols only,
+// so they are drawn once for each number.
+const std::vector<std::vector<Complex>>& contradictionPoints(const std::vector<gen>& symbols, int count) {
+  thread_local std::vector<std::vector<std::vector<Complex>>> drawn;
+  if (drawn.size() <= symbols.size()) drawn.resize(symbols.size() + 1);
+  auto& points = drawn[symbols.size()];
+  if (points.empty()) {
+    SamplePoints sample(symbols, 7);
+    for (int i = 0; i < count; ++i) {
+      PointValues at = i == 0 ? sample.positive() : i < 4 ? sample.complex() : sample.far();
+      std::vector<Complex> point;
+      for (const auto& [name, v] : at) point.push_back(v);
+      points.push_back(std::move(point));
+    }
+  }
+  return points;
+}
+
+}  // namespace
+
 bool contradicts(const giac::gen& a, const giac::gen& b) {
   auto symbols = freeIdentifiers(gen(giac::makevecteur(a, b)));
   // Numbers the engine evaluates exactly; on a branch cut (asin(2)) its
@@ -84,12 +108,10 @@ bool contradicts(const giac::gen& a, const giac::gen& b) {
   // real and imaginary parts, right for real c and d, is wrong at about one
   // complex point in eight, which 20 points missed in (a - b)*sqrt(c + I*d).
   const int count = std::min(64, 16 + 12 * int(symbols.size()));
-  SamplePoints points(symbols, 7);
-  for (int i = 0; i < count; ++i) {
-    PointValues at = i == 0 ? points.positive() : i < 4 ? points.complex() : points.far();
-    auto va = pointValue(a, at), vb = pointValue(b, at);
-    if (va && vb && std::abs(*va - *vb) > 1e-12L * (std::abs(*va) + std::abs(*vb))) return true;
-  }
+  const CompiledExpression ca(a, symbols), cb(b, symbols);
+  if (!ca.evaluable() || !cb.evaluable()) return false;
+  for (const auto& point : contradictionPoints(symbols, count))
+    if (compareValues(ca, cb, point) == Agreement::Differ) return true;
   return false;
 }
 

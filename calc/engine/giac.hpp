@@ -23,6 +23,7 @@
 
 #include "calc/engine/engine.hpp"
 #include "calc/engine/tree.hpp"
+#include "calc/engine/judge/judge.hpp"
 #include "calc/report/failure.hpp"
 
 namespace morvanta::engine::detail {
@@ -268,60 +269,6 @@ std::optional<giac::gen> withinBudget(int milliseconds, const std::function<giac
 // The same, but the engine's failures still throw: nothing only when the
 // budget ran out. Counted in work as well, with the same guards.
 std::optional<giac::gen> untilBudget(int milliseconds, const std::function<giac::gen()>& f);
-
-// --- our own numerical values (judge/point_value.cpp, judge/checks.cpp) -----
-
-using Complex = std::complex<long double>;
-// Values given to identifiers (user symbols, stand-ins) at one point.
-using PointValues = std::vector<std::pair<giac::gen, Complex>>;
-inline bool isFinite(const Complex& z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
-
-// The value of g at the point: every function on its principal branch,
-// computed without the engine. Nothing where g is undefined or infinite
-// there, or holds something we do not evaluate (rootof, unevaluated
-// integrals, special functions far out).
-std::optional<Complex> pointValue(const giac::gen& g, const PointValues& values);
-// The same, with the largest ratio of a sum's largest term to the sum on the
-// way: the value has about 19 - log10(cancellation) correct digits.
-std::optional<Complex> pointValue(const giac::gen& g, const PointValues& values, long double& cancellation);
-// The identifiers of g that need a value: pi and infinity left out.
-std::vector<giac::gen> freeIdentifiers(const giac::gen& g);
-
-// Sample points for the given symbols, from a fixed seed: the same seed
-// gives the same points in every run.
-class SamplePoints {
- public:
-  SamplePoints(std::vector<giac::gen> symbols, unsigned seed);
-  PointValues positive();        // every symbol in [0.3, 1.7]
-  PointValues complex();         // modulus in [0.4, 1.6], directions spread around the circle
-  PointValues far();             // the same with moduli up to 6
-  PointValues rightHalfPlane();  // the same with a positive real part
- private:
-  PointValues spread(double smallest, double largest, double offset);
-  std::vector<giac::gen> symbols_;
-  std::mt19937 rng_;
-  int count_ = 0;
-};
-
-// Whether F is an antiderivative of f in x by our own values: the numerical
-// derivative of F against f where x and every other symbol are positive
-// reals, and at complex points along both the real and the imaginary
-// direction (unless f itself is not analytic).
-// `complexPoints` is how many complex points must agree when none differs:
-// fewer for the intermediate answers of a search, whose final answer is
-// checked in full.
-bool antiderivativeChecks(const giac::gen& F, const giac::gen& f, const giac::gen& x, int complexPoints = 16);
-// The same check with its reason: `Differs` where some point shows F wrong,
-// `Undecided` where too few points have values of ours to tell (functions
-// we do not evaluate), `Holds` where antiderivativeChecks passes.
-enum class CheckVerdict { Holds, Differs, Undecided };
-CheckVerdict antiderivativeVerdict(const giac::gen& F, const giac::gen& f, const giac::gen& x,
-                                   int complexPoints = 16);
-// The first of F's forms without real-only functions that the integrand
-// lacks (withoutRealOnlyForms), then F itself, that passes
-// antiderivativeChecks; nothing if none does.
-std::optional<giac::gen> checkedAntiderivative(const giac::gen& F, const giac::gen& f, const giac::gen& x,
-                                               int complexPoints = 16);
 
 // --- the engine's real-variable conventions (engine/complex_forms.cpp) ------
 

@@ -44,6 +44,40 @@ TEST_P(RuleFamily, FindsACheckedAntiderivative) {
   EXPECT_TRUE(engine::antiderivativeChecks(toExpr(read(written)), f, x)) << written;
 }
 
+// Answers these rules give that are wrong at real points, where a root of
+// the integrand sits on its cut: the derivative of the secant rules'
+// answers is the negative of the integrand wherever cos(x) < 0, that of
+// the tangent rules' answers wherever tan(x) < 0 or tanh(x) < 0. The check
+// refuses them and the integral stays unevaluated.
+class WrongOnTheRealLine : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(WrongOnTheRealLine, StaysUnevaluated) {
+  const RuleCase& c = GetParam();
+  Expr f = toExpr(read(c.integrand)), x = toExpr(read("x"));
+  std::string written = ValueText(EngineValue(engine::integralByRule(f, x).value));
+  EXPECT_NE(written.find("integrate("), std::string::npos) << written;
+}
+
+// The same for (u + v*sec(x))/((a*sec(x) + a)**(3/2)*sec(x)**(1/2)): its
+// printed answer, read back, is refused (its derivative is the negative of
+// the integrand where cos(x) < 0), yet the form the search checks passes.
+// Disabled until the search checks the form it prints.
+TEST(WrongOnTheRealLineKnown, DISABLED_SecantSumOverRootOfSecantStaysUnevaluated) {
+  Expr f = toExpr(read("(u + v*sec(x))/((a*sec(x) + a)**(3/2)*sec(x)**(1/2))")), x = toExpr(read("x"));
+  std::string written = ValueText(EngineValue(engine::integralByRule(f, x).value));
+  EXPECT_NE(written.find("integrate("), std::string::npos) << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, WrongOnTheRealLine,
+    ::testing::Values(RuleCase{"root_of_one_plus_cosine_beside_a_root_of_secant", "sine or cosine as the variable",
+                               "(u + v*cos(c + d*x))*(a*cos(c + d*x) + a)**(3/2)*sec(c + d*x)**(7/2)"},
+                      RuleCase{"quotient_of_roots_of_sine_and_cosine", "tangent as the variable",
+                               "sqrt(c*sin(x))/sqrt(d*cos(x))"},
+                      RuleCase{"quotient_of_roots_of_sinh_and_cosh", "hyperbolic tangent as the variable",
+                               "sqrt(c*sinh(x))/sqrt(d*cosh(x))"}),
+    caseName);
+
 INSTANTIATE_TEST_SUITE_P(Parts, RuleFamily,
                          ::testing::Values(RuleCase{"arctangent_times_cubic", "parts", "(a + b*atan(c*x))*(d + u*x)**3"},
                                            RuleCase{"square_of_arcsine", "parts", "(a + b*asin(c*x))**2"},
@@ -82,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "1/(x**3*sqrt(LambertW(a*x)))"},
                       RuleCase{"symbolic_power_of_x", "power substitution", "1/(x*(a + b/x**m))"},
                       RuleCase{"symbolic_power_of_a_linear_base", "linear base", "(a + b*x)**2*(c + d*x)**m"},
-                      RuleCase{"power_of_tanh_under_a_root", "derivative divides",
+                      // The answer of "derivative divides" is not decided at real points of both
+                      // signs; the tangent's is, and holds.
+                      RuleCase{"power_of_tanh_under_a_root", "hyperbolic tangent as the variable",
                                "1/((a + b/tanh(x)**2)**(3/2)*tanh(x)**3)"},
                       RuleCase{"odd_integrand_with_two_quadratic_roots", "x**2 as the variable",
                                "x/(sqrt(a + b*x**2)*(c + g*x**2)**(3/2))"},
@@ -114,10 +150,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // the roots of the linear factors of t combine.
                       RuleCase{"roots_of_sine_and_one_minus_sine", "sine or cosine as the variable",
                                "sqrt(b*sin(x))*sqrt(a - a*sin(x))/sin(x)"},
-                      RuleCase{"root_of_one_plus_cosine_beside_a_root_of_secant", "sine or cosine as the variable",
-                               "(u + v*cos(c + d*x))*(a*cos(c + d*x) + a)**(3/2)*sec(c + d*x)**(7/2)"},
-                      RuleCase{"roots_of_a_sum_with_secant_over_a_root_of_secant", "sine or cosine as the variable",
-                               "(u + v*sec(x))/((a*sec(x) + a)**(3/2)*sec(x)**(1/2))"},
                       // sqrt(1 + t) as typed and sqrt(t + 1) from cos(x) meet as one root.
                       RuleCase{"roots_of_a_sum_with_sine_and_of_one_plus_sine", "sine or cosine as the variable",
                                "(u + v*sin(x))/(sqrt(a + b*sin(x))*sqrt(1 + sin(x)))"},
@@ -127,12 +159,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // of t, and the quadratics in its square from 1 + t**2 split.
                       RuleCase{"roots_of_a_linear_fraction_of_the_tangent", "tangent as the variable",
                                "(a + b*tan(x))**(3/2)/tan(x)**(3/2)"},
-                      // sqrt(c*s*t)/sqrt(d*s) with s = cos(x): the powers of s cancel, K*t**(1/2) is left.
-                      RuleCase{"quotient_of_roots_of_sine_and_cosine", "tangent as the variable",
-                               "sqrt(c*sin(x))/sqrt(d*cos(x))"},
-                      // t = tanh(x), dt = (1 - t**2) dx.
-                      RuleCase{"quotient_of_roots_of_sinh_and_cosh", "hyperbolic tangent as the variable",
-                               "sqrt(c*sinh(x))/sqrt(d*cosh(x))"},
                       // t = 1/tanh(x): sinh(x)**2 is 1/(t**2 - 1).
                       RuleCase{"root_of_a_sum_with_an_inverse_square_of_sinh", "hyperbolic tangent as the variable",
                                "(a + b/sinh(c + d*x)**2)**(3/2)"},

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "calc/report/failure.hpp"
 #include "test_support.hpp"
@@ -80,10 +81,33 @@ INSTANTIATE_TEST_SUITE_P(Table, SpecialFunctionTexts,
                              // Limits at infinity stay the engine's.
                              TextCase{"erf(oo)", "1"}, TextCase{"Si(-oo)", "-pi/2"}));
 
+// Values not found to every digit are refused.
 TEST(SpecialFunctions, RefuseWhereNoReliableValueIsKnown) {
-  for (const char* text : {"gamma(10**20*I)", "factorial(1e300*I)", "erf(30.0*I)", "erfc(10.0+1.0*I)",
-                           "zeta(1e300*I)", "zeta(I)", "zeta(2+3*I)", "Ei(50.0+50.0*I)"})
-    EXPECT_THROW(readText(text), NotSupported) << text;
+  EXPECT_THROW(readText("zeta(1e300*I)"), NotSupported);
+}
+
+// Far out and at complex numbers, values against tabulated ones and
+// identities: erf(i*y) = i*erfi(y), erfc(z) = 1 - erf(z), Ci(-x) = Ci(x) + i*pi.
+TEST(SpecialFunctions, ComplexAndFarValues) {
+  struct Case {
+    const char* text;
+    double re, im;
+  };
+  for (const Case& c : std::vector<Case>{{"zeta(I)", 0.0033002236853241029, -0.41815544914132167},
+                                         {"zeta(2+3*I)", 0.79802198514627576, -0.11374430805293849},
+                                         {"erf(1.0*I)", 0, 1.6504257587975429},
+                                         {"erfc(1.0*I)", 1, -1.6504257587975429},
+                                         {"Ci(-1.0)", 0.33740392290096813, 3.1415926535897932},
+                                         {"gamma(1.0*I)", -0.15494982830181069, -0.49801566811835604},
+                                         {"Si(-1000.0)", -1.5702331219687713, 0},
+                                         // about 10**(-6.8e19), below every float
+                                         {"gamma(10**20*I)", 0, 0}}) {
+    const auto re = numberAt(std::string("re(") + c.text + ")", {});
+    const auto im = numberAt(std::string("im(") + c.text + ")", {});
+    ASSERT_TRUE(re && im) << c.text;
+    EXPECT_TRUE(close(*re, c.re, 1e-14)) << c.text << ": " << *re;
+    EXPECT_TRUE(close(*im, c.im, 1e-14)) << c.text << ": " << *im;
+  }
 }
 
 // Outside their real domain the inverse functions of a float take the same

@@ -17,6 +17,7 @@
 #include "calc/engine/calculus/region.hpp"
 #include "calc/engine/float_policy.hpp"
 #include "calc/engine/giac.hpp"
+#include "calc/engine/judge/judge.hpp"
 #include "calc/report/failure.hpp"
 
 namespace morvanta::engine {

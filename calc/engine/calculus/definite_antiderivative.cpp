@@ -18,6 +18,7 @@
 
 #include "calc/engine/calculus/region.hpp"
 #include "calc/engine/giac.hpp"
+#include "calc/engine/judge/judge.hpp"
 #include "calc/engine/integration/integral.hpp"
 
 namespace morvanta::engine::detail {

@@ -12,6 +12,7 @@
 
 #include "calc/engine/float_policy.hpp"
 #include "calc/engine/giac.hpp"
+#include "calc/engine/judge/judge.hpp"
 #include "calc/report/failure.hpp"
 
 namespace morvanta::engine {

@@ -7,6 +7,7 @@
 
 #include "calc/engine/integration/integral.hpp"
 #include "calc/engine/integration/rules.hpp"
+#include "calc/engine/judge/judge.hpp"
 
 namespace morvanta::engine::integration {
 namespace {

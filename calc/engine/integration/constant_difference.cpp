@@ -33,16 +33,15 @@ enum class PointVerdict { Agrees, Differs, Unknown };
 
 struct Values {
   Complex F, G;
-  R lost = 1;  // the larger cancellation of the two values
 };
 
+// Both values at x, each to 53 correct bits (the judge's pointValue).
 std::optional<Values> valuesAt(const gen& F, const gen& G, PointValues& at, const Complex& x) {
   at[0].second = x;
-  R lostF = 1, lostG = 1;
-  auto f = detail::pointValue(F, at, lostF);
-  auto g = detail::pointValue(G, at, lostG);
+  auto f = detail::pointValue(F, at);
+  auto g = detail::pointValue(G, at);
   if (!f || !g) return std::nullopt;
-  return Values{*f, *g, std::max(lostF, lostG)};
+  return Values{*f, *g};
 }
 
 // The change of F and of G over the step from x - h to x + h.
@@ -58,7 +57,8 @@ std::optional<Change> changeOver(const gen& F, const gen& G, PointValues& at, co
   at[0].second = x;
   if (!plus || !minus) return std::nullopt;
   const R scale = std::abs(plus->F) + std::abs(minus->F) + std::abs(plus->G) + std::abs(minus->G);
-  const R noise = R(1000) * std::numeric_limits<R>::epsilon() * std::max(plus->lost, minus->lost) * scale;
+  // Each of the four values is off by at most 2**-53 of its size.
+  const R noise = R(8) * R(std::numeric_limits<double>::epsilon()) * scale;
   return Change{plus->F - minus->F, plus->G - minus->G, noise};
 }
 

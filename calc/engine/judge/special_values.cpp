@@ -1,19 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Numerical values of the special functions erf, erfc, Ei, Si, Ci, gamma,
-// factorial and zeta. The engine's own evaluation of them hangs on large
-// real numbers (erf of 1e5), crashes on large complex ones (gamma of
-// 1e20*I) and is wrong in places (erfc of a negative number, Si of -1000,
-// gamma at complex numbers with integer parts, erf and erfc at complex
-// numbers of modulus above 6). So real numbers are computed here with MPFR,
-// gamma of a complex number with a Stirling series, and the other functions
-// of a complex number are left to the engine only within the modulus where
-// its values were checked; beyond it the value is refused, not guessed.
-//
-// The inverse functions asin, acos, acosh and atanh of a real float outside
-// their real domain are here too: the engine gives nan for asin(2.0) while it
-// writes asin(2) as -I*log(2*I + I*sqrt(3)). Their float values follow the
-// same principal branches as those exact forms.
+// factorial and zeta, and of asin, acos, acosh and atanh, at floats and
+// complex floats: Arb's ball of the value at a working precision raised
+// until it holds every bit of the argument's precision, rounded to it. The
+// engine's own evaluation of the special functions hangs on large real
+// numbers (erf of 1e5), crashes on large complex ones (gamma of 1e20*I) and
+// is wrong in places (erfc of a negative number, Si of -1000, gamma at
+// complex numbers with integer parts); it gives nan for asin(2.0) while it
+// writes asin(2) as -I*log(2*I + I*sqrt(3)). Arb's values follow the
+// principal branches of those exact forms.
 
+#include <acb.h>
+#include <acb_hypgeom.h>
 #include <mpfr.h>
 
 #include <cmath>
@@ -105,204 +103,137 @@ long double toLongDouble(const gen& g) {
   if (g.type == giac::_DOUBLE_) return g._DOUBLE_val;
   return giac::evalf_double(g, 1, ctx())._DOUBLE_val;
 }
+// --- values by Arb -------------------------------------------------------------
 
-// --- real numbers, with MPFR ------------------------------------------------
+constexpr slong kPrecision = 67;  // the engine's 20 decimal digits
 
-class Mp {
- public:
-  explicit Mp(mpfr_prec_t p) { mpfr_init2(v, p); }
-  ~Mp() { mpfr_clear(v); }
-  Mp(const Mp&) = delete;
-  Mp& operator=(const Mp&) = delete;
-  mpfr_t v;
-};
+bool isInverseFunction(const giac::unary_function_ptr& op) {
+  return op == *giac::at_asin || op == *giac::at_acos || op == *giac::at_acosh || op == *giac::at_atanh;
+}
 
-constexpr mpfr_prec_t kPrecision = 67;  // the engine's 20 decimal digits
+// atanh(z) as the notation reads it, log((1 + z)/(1 - z))/2: on the real
+// line beyond 1 its imaginary part is pi/2 on both sides, where Arb's odd
+// atanh takes -pi/2 beyond 1.
+void atanhAsRead(acb_t r, const acb_t z, slong prec) {
+  acb_t q;
+  acb_init(q);
+  acb_sub_ui(q, z, 1, prec);
+  acb_neg(q, q);
+  acb_add_ui(r, z, 1, prec);
+  acb_div(r, r, q, prec);
+  acb_log(r, r, prec);
+  acb_mul_2exp_si(r, r, -1);
+  acb_clear(q);
+}
 
-gen fromMpfr(const mpfr_t x) {
-  if (mpfr_nan_p(x)) return giac::undef;
-  if (mpfr_inf_p(x)) return mpfr_sgn(x) > 0 ? giac::plus_inf : giac::minus_inf;
+// op, a special or inverse function, of z at prec bits.
+void arbFunction(const giac::unary_function_ptr& op, acb_t r, const acb_t z, slong prec) {
+  if (op == *giac::at_erf) acb_hypgeom_erf(r, z, prec);
+  else if (op == *giac::at_erfc) acb_hypgeom_erfc(r, z, prec);
+  else if (op == *giac::at_Ei) acb_hypgeom_ei(r, z, prec);
+  else if (op == *giac::at_Si) acb_hypgeom_si(r, z, prec);
+  else if (op == *giac::at_Ci) acb_hypgeom_ci(r, z, prec);
+  else if (op == *giac::at_Gamma) acb_gamma(r, z, prec);
+  else if (op == *giac::at_factorial) {
+    acb_add_ui(r, z, 1, prec);
+    acb_gamma(r, r, prec);
+  } else if (op == *giac::at_Zeta) acb_zeta(r, z, prec);
+  else if (op == *giac::at_asin) acb_asin(r, z, prec);
+  else if (op == *giac::at_acos) acb_acos(r, z, prec);
+  else if (op == *giac::at_acosh) acb_acosh(r, z, prec);
+  else if (op == *giac::at_atanh) atanhAsRead(r, z, prec);
+  else acb_indeterminate(r);
+}
+
+// A float of the engine as a ball, exactly, and its precision in bits (53
+// for a double).
+void realToBall(const gen& g, arb_t out, slong& bits) {
+  if (g.type == giac::_REAL) {
+    arf_t m;
+    arf_init(m);
+    arf_set_mpfr(m, g._REALptr->inf);
+    arb_set_arf(out, m);
+    arf_clear(m);
+    bits = std::max<slong>(bits, std::max<slong>(slong(mpfr_get_prec(g._REALptr->inf)), kPrecision));
+  } else if (g.type == giac::_DOUBLE_) {
+    arb_set_d(out, g._DOUBLE_val);
+    bits = std::max<slong>(bits, 53);
+  } else {
+    arb_set_d(out, giac::evalf_double(g, 1, ctx())._DOUBLE_val);
+    bits = std::max<slong>(bits, 53);
+  }
+}
+
+// The midpoint of a ball, rounded to a float of the engine with `bits` bits.
+// A value below the range of floats is a zero of its sign, as a float's
+// underflow is (erfc(4.4e16) is about 10**(-8.6e32)); nothing where it is
+// above the range.
+std::optional<gen> fromArb(const arb_t x, slong bits) {
+  if (bits <= 53) {
+    const double d = arf_get_d(arb_midref(x), ARF_RND_NEAR);
+    if (std::isfinite(d)) return gen(d);
+  }
   mpfr_t m;  // the engine's constructor takes an array, not a parameter's pointer
-  mpfr_init2(m, mpfr_get_prec(x));
-  mpfr_set(m, x, MPFR_RNDN);
-  gen g{giac::real_object(m)};
+  mpfr_init2(m, mpfr_prec_t(std::max<slong>(bits, 53)));
+  arf_get_mpfr(m, arb_midref(x), MPFR_RNDN);
+  std::optional<gen> g;
+  if (mpfr_number_p(m)) g = gen{giac::real_object(m)};
   mpfr_clear(m);
   return g;
 }
 
-void toMpfr(const gen& g, mpfr_t out) {
-  if (g.type == giac::_REAL)
-    mpfr_set(out, g._REALptr->inf, MPFR_RNDN);
-  else
-    mpfr_set_d(out, g._DOUBLE_val, MPFR_RNDN);
-}
-
-// Si and Ci of x > 1e6 from their asymptotic series, whose next terms are
-// below 1e-40 there: Si = pi/2 - f cos x - g sin x, Ci = f sin x - g cos x.
-gen sineCosineIntegralFar(Special f, const mpfr_t x) {
-  const mpfr_prec_t p = mpfr_get_prec(x) + 16;
-  Mp s(p), c(p), inv2(p), fx(p), gx(p), t(p), r(p);
-  mpfr_sin_cos(s.v, c.v, x, MPFR_RNDN);
-  mpfr_ui_div(inv2.v, 1, x, MPFR_RNDN);
-  mpfr_sqr(inv2.v, inv2.v, MPFR_RNDN);  // 1/x^2
-  // f = (1 - 2/x^2 + 24/x^4) / x, g = (1 - 6/x^2 + 120/x^4) / x^2
-  mpfr_mul_ui(t.v, inv2.v, 24, MPFR_RNDN);
-  mpfr_sub_ui(t.v, t.v, 2, MPFR_RNDN);
-  mpfr_mul(t.v, t.v, inv2.v, MPFR_RNDN);
-  mpfr_add_ui(t.v, t.v, 1, MPFR_RNDN);
-  mpfr_div(fx.v, t.v, x, MPFR_RNDN);
-  mpfr_mul_ui(t.v, inv2.v, 120, MPFR_RNDN);
-  mpfr_sub_ui(t.v, t.v, 6, MPFR_RNDN);
-  mpfr_mul(t.v, t.v, inv2.v, MPFR_RNDN);
-  mpfr_add_ui(t.v, t.v, 1, MPFR_RNDN);
-  mpfr_mul(gx.v, t.v, inv2.v, MPFR_RNDN);
-  if (f == Special::Si) {
-    mpfr_const_pi(r.v, MPFR_RNDN);
-    mpfr_div_2ui(r.v, r.v, 1, MPFR_RNDN);
-    mpfr_mul(t.v, fx.v, c.v, MPFR_RNDN);
-    mpfr_sub(r.v, r.v, t.v, MPFR_RNDN);
-    mpfr_mul(t.v, gx.v, s.v, MPFR_RNDN);
-    mpfr_sub(r.v, r.v, t.v, MPFR_RNDN);
+// op of a float or complex float, to every bit of its precision: Arb's
+// ball at a working precision raised until it gives them all, rounded.
+gen arbValue(const giac::unary_function_ptr& op, const gen& arg) {
+  slong bits = 0;
+  acb_t z, r;
+  acb_init(z);
+  acb_init(r);
+  if (arg.type == giac::_CPLX) {
+    realToBall(*arg._CPLXptr, acb_realref(z), bits);
+    realToBall(*(arg._CPLXptr + 1), acb_imagref(z), bits);
   } else {
-    mpfr_mul(r.v, fx.v, s.v, MPFR_RNDN);
-    mpfr_mul(t.v, gx.v, c.v, MPFR_RNDN);
-    mpfr_sub(r.v, r.v, t.v, MPFR_RNDN);
+    realToBall(arg, acb_realref(z), bits);
   }
-  Mp out(mpfr_get_prec(x));
-  mpfr_set(out.v, r.v, MPFR_RNDN);
-  return fromMpfr(out.v);
-}
-
-// Si and Ci of a positive x. The engine's values hold up to 1e6 and it
-// hangs far beyond; its values for negative numbers are wrong.
-gen sineCosineIntegral(Special f, const mpfr_t x) {
-  if (mpfr_cmp_ui(x, 1000000) > 0) return sineCosineIntegralFar(f, x);
-  return giac::evalf(opOf(f)(fromMpfr(x), ctx()), 1, ctx());
-}
-
-gen realValue(Special f, const gen& arg) {
-  const mpfr_prec_t p = arg.type == giac::_REAL
-                            ? std::max<mpfr_prec_t>(mpfr_get_prec(arg._REALptr->inf), kPrecision)
-                            : kPrecision;
-  Mp x(p), r(p);
-  toMpfr(arg, x.v);
-  if (mpfr_nan_p(x.v)) return giac::undef;
-  const bool poleOfGamma =
-      mpfr_integer_p(x.v) && (f == Special::Gamma ? mpfr_sgn(x.v) <= 0 : mpfr_cmp_si(x.v, -1) <= 0);
-  switch (f) {
-    case Special::Erf:
-      mpfr_erf(r.v, x.v, MPFR_RNDN);
-      break;
-    case Special::Erfc:
-      mpfr_erfc(r.v, x.v, MPFR_RNDN);
-      break;
-    case Special::Ei:
-      if (mpfr_zero_p(x.v)) return giac::minus_inf;
-      mpfr_eint(r.v, x.v, MPFR_RNDN);
-      break;
-    case Special::Gamma:
-    case Special::Factorial:
-      if (poleOfGamma) return giac::unsigned_inf;
-      if (f == Special::Factorial) mpfr_add_ui(x.v, x.v, 1, MPFR_RNDN);
-      mpfr_gamma(r.v, x.v, MPFR_RNDN);
-      break;
-    case Special::Zeta:
-      if (mpfr_cmp_ui(x.v, 1) == 0) return giac::unsigned_inf;
-      mpfr_zeta(r.v, x.v, MPFR_RNDN);
-      break;
-    case Special::Si:
-    case Special::Ci: {
-      if (mpfr_zero_p(x.v)) return f == Special::Si ? gen(0.0) : giac::minus_inf;
-      if (mpfr_inf_p(x.v)) break;  // the engine's own limits
-      const bool negative = mpfr_sgn(x.v) < 0;
-      mpfr_abs(x.v, x.v, MPFR_RNDN);
-      gen v = sineCosineIntegral(f, x.v);
-      if (!negative) return v;
-      // Si is odd; Ci(-x) = Ci(x) + i*pi on the principal branch.
-      if (f == Special::Si) return giac::operator_minus(gen(0), v, ctx());
-      return giac::operator_plus(
-          v, giac::operator_times(giac::evalf(giac::cst_pi, 1, ctx()), giac::cst_i, ctx()), ctx());
+  bool done = false;
+  for (slong prec = bits + 30; prec <= 16 * bits + 512 && !done; prec *= 2) {
+    arbFunction(op, r, z, prec);
+    done = acb_is_finite(r) && acb_rel_accuracy_bits(r) >= bits + 2;
+  }
+  std::optional<gen> out;
+  if (done) {
+    // Arb gives a real function of a real number an exactly real value.
+    const bool real = arb_is_zero(acb_imagref(r));
+    out = fromArb(acb_realref(r), bits);
+    if (out && !real) {
+      const auto im = fromArb(acb_imagref(r), bits);
+      out = im ? std::optional<gen>(giac::operator_plus(*out, giac::operator_times(*im, giac::cst_i, ctx()), ctx()))
+               : std::nullopt;
     }
   }
-  if (mpfr_inf_p(x.v)) {
-    // Limits at infinity are the engine's: erf(oo) = 1 and the like.
-    return opOf(f)(fromMpfr(x.v), ctx());
-  }
-  return fromMpfr(r.v);
+  acb_clear(z);
+  acb_clear(r);
+  if (!done)
+    throw NotSupported("the value of " + print(wrap(giac::symbolic(op, arg))) + " is not found to " +
+                       std::to_string(long(double(bits) * 0.30103)) + " digits");
+  if (!out)
+    throw NotSupported("the value of " + print(wrap(giac::symbolic(op, arg))) + " is beyond the range of floats");
+  return *out;
 }
 
-// --- complex numbers -----------------------------------------------------------
-
-// log gamma by Stirling's series, for Re z >= 1/2, shifted up to |z| >= 15
-// where eight terms leave an error below 1e-19.
-Complex logGammaStirling(Complex z) {
-  static const long double c[] = {1.0L / 12,   -1.0L / 360,      1.0L / 1260, -1.0L / 1680,
-                                  1.0L / 1188, -691.0L / 360360, 1.0L / 156,  -3617.0L / 122400};
-  Complex shift = 0;
-  while (std::abs(z) < 15) {
-    shift += std::log(z);
-    z += 1.0L;
-  }
-  const long double halfLog2Pi = 0.91893853320467274178032973640562L;
-  Complex r = (z - 0.5L) * std::log(z) - z + halfLog2Pi;
-  Complex inv = 1.0L / z, inv2 = inv * inv, power = inv;
-  for (long double ck : c) {
-    r += ck * power;
-    power *= inv2;
-  }
-  return r - shift;
-}
-
-Complex gammaComplex(Complex z) {
-  const long double pi = 3.14159265358979323846264338327950288L;
-  if (z.real() < 0.5L) return pi / (std::sin(pi * z) * gammaComplex(1.0L - z));
-  return std::exp(logGammaStirling(z));
-}
-
-gen fromComplex(Complex z) {
-  auto part = [](long double v) {
-    Mp m(kPrecision);
-    mpfr_set_ld(m.v, v, MPFR_RNDN);
-    return fromMpfr(m.v);
-  };
-  return giac::operator_plus(part(z.real()), giac::operator_times(part(z.imag()), giac::cst_i, ctx()), ctx());
-}
-
-// The modulus up to which the engine's values of a complex number were
-// checked against an independent multiprecision implementation.
-long double checkedModulus(Special f) {
-  switch (f) {
-    case Special::Erf:
-      return 6;
-    case Special::Erfc:
-      return 5;
-    case Special::Ei:
-    case Special::Si:
-    case Special::Ci:
-      return 40;
-    case Special::Zeta:
-      return 30;
-    case Special::Gamma:
-    case Special::Factorial:
-      return 1000;
-  }
-  return 0;
-}
-
-std::string modulusText(long double m) { return std::to_string(static_cast<int>(m)); }
-
-gen valueAtComplex(Special f, const gen& z) {
-  const Complex w(toLongDouble(*z._CPLXptr), toLongDouble(*(z._CPLXptr + 1)));
-  const long double bound = checkedModulus(f);
-  if (!std::isfinite(w.real()) || !std::isfinite(w.imag()) || std::abs(w) > bound)
-    throw NotSupported(std::string(name(f)) + " of a complex number is computed only up to modulus " +
-                       modulusText(bound) + ", not at " + print(wrap(z)));
-  if (f == Special::Gamma) return fromComplex(gammaComplex(w));
-  if (f == Special::Factorial) return fromComplex(gammaComplex(w + 1.0L));
-  if (f == Special::Zeta && std::floor(w.real()) == w.real() && std::floor(w.imag()) == w.imag())
-    throw NotSupported("zeta is not computed at complex numbers whose parts are both integers, as at " +
-                       print(wrap(z)));
-  return giac::evalf(opOf(f)(z, ctx()), 1, ctx());
+// The values where op has a pole or a limit of its own, at a real float:
+// nothing elsewhere.
+std::optional<gen> exceptionalValue(const giac::unary_function_ptr& op, const gen& arg) {
+  const long double v = toLongDouble(arg);
+  if (std::isnan(v)) return giac::undef;
+  if (std::isinf(v)) return giac::evalf(op(arg, ctx()), 1, ctx());  // the engine's limits: erf(oo) = 1
+  const bool integer = std::floor(v) == v;
+  if (op == *giac::at_Gamma && integer && v <= 0) return giac::unsigned_inf;
+  if (op == *giac::at_factorial && integer && v <= -1) return giac::unsigned_inf;
+  if (op == *giac::at_Zeta && v == 1) return giac::unsigned_inf;
+  if ((op == *giac::at_Ei || op == *giac::at_Ci) && v == 0) return giac::minus_inf;
+  if (op == *giac::at_Si && v == 0) return gen(0.0);
+  return std::nullopt;
 }
 
 // Digits of n! for an exact integer n, estimated from log gamma.
@@ -319,43 +250,6 @@ void checkFactorialSize(Special f, const gen& arg) {
                        " digits, more than " + std::to_string(kMaxIntegerDigits));
 }
 
-// --- inverse functions outside the real domain --------------------------------
-
-bool isInverseFunction(const giac::unary_function_ptr& op) {
-  return op == *giac::at_asin || op == *giac::at_acos || op == *giac::at_acosh || op == *giac::at_atanh;
-}
-
-gen ev(const gen& g) { return giac::evalf(g, 1, ctx()); }
-gen plus(const gen& a, const gen& b) { return giac::operator_plus(a, b, ctx()); }
-gen minus(const gen& a, const gen& b) { return giac::operator_minus(a, b, ctx()); }
-gen times(const gen& a, const gen& b) { return giac::operator_times(a, b, ctx()); }
-gen sqrtOf(const gen& g) { return ev((*giac::at_sqrt)(g, ctx())); }
-gen logOf(const gen& g) { return ev((*giac::at_ln)(g, ctx())); }
-
-// asin(x) = -I*log(I*x + sqrt(1 - x**2)) for x > 1; asin is odd, which
-// avoids the cancellation of that form for x < -1.
-gen asinOutside(const gen& x) {
-  if (giac::is_strictly_positive(-x, ctx())) return minus(gen(0), asinOutside(minus(gen(0), x)));
-  const gen i = giac::cst_i;
-  return ev(times(minus(gen(0), i), logOf(plus(times(i, x), sqrtOf(minus(gen(1), times(x, x)))))));
-}
-
-// The value of op at a real float x, or nothing when x is inside the domain
-// where the engine's own value is real and right.
-std::optional<gen> inverseOutside(const giac::unary_function_ptr& op, const gen& x) {
-  const long double v = toLongDouble(x);
-  if (std::isnan(v)) return std::nullopt;
-  if (op == *giac::at_asin && std::fabs(v) > 1) return asinOutside(x);
-  if (op == *giac::at_acos && std::fabs(v) > 1)
-    return ev(minus(ev(giac::rdiv(giac::cst_pi, gen(2), ctx())), asinOutside(x)));
-  // acosh(x) = log(x + sqrt(x + 1)*sqrt(x - 1)) for x < 1
-  if (op == *giac::at_acosh && v < 1)
-    return logOf(plus(x, times(sqrtOf(plus(x, gen(1))), sqrtOf(minus(x, gen(1))))));
-  // atanh(x) = log((1 + x)/(1 - x))/2 for |x| > 1
-  if (op == *giac::at_atanh && std::fabs(v) > 1)
-    return ev(giac::rdiv(logOf(ev(giac::rdiv(plus(gen(1), x), minus(gen(1), x), ctx()))), gen(2), ctx()));
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -414,21 +308,15 @@ gen floatNaNAsUndefined(const gen& g) {
 }
 
 gen specialNumericValue(const giac::unary_function_ptr& op, const gen& numericArg) {
-  if (isInverseFunction(op)) {
-    if (isFloat(numericArg))
-      if (auto v = inverseOutside(op, numericArg)) return *v;
-    return giac::evalf(op(numericArg, ctx()), 1, ctx());
-  }
-  const Special f = *special(op);
-  if (isFloat(numericArg)) return realValue(f, numericArg);
-  if (numericArg.type == giac::_CPLX) return valueAtComplex(f, numericArg);
-  return giac::evalf(op(numericArg, ctx()), 1, ctx());
+  if (!isFloat(numericArg) && numericArg.type != giac::_CPLX) return giac::evalf(op(numericArg, ctx()), 1, ctx());
+  if (isFloat(numericArg))
+    if (auto v = exceptionalValue(op, numericArg)) return *v;
+  return arbValue(op, numericArg);
 }
 
 gen applySpecialFunction(const giac::unary_function_ptr& op, const gen& arg) {
   if (isInverseFunction(op)) {
-    if (isFloat(arg))
-      if (auto v = inverseOutside(op, arg)) return *v;
+    if (isFloat(arg)) return specialNumericValue(op, arg);
     return op(arg, ctx());
   }
   const Special f = *special(op);
