@@ -56,26 +56,17 @@ void addOnce(std::vector<gen>& forms, const gen& g) {
   forms.push_back(g);
 }
 
-// Our rewrites can meet a node the engine refuses to evaluate: that form is
-// then not a candidate.
-std::optional<gen> rewritten(const std::function<gen(const gen&)>& rewrite, const gen& g) {
-  try {
-    gen r = rewrite(g);
-    if (r.type == giac::_STRNG || giac::is_undef(r)) return std::nullopt;
-    return r;
-  } catch (const std::exception&) {
-    detail::rethrowIfInterrupted();
-    return std::nullopt;
-  }
-}
-
 }  // namespace
 
 std::vector<gen> candidateForms(const gen& g, const std::optional<gen>& x, int budgetMs, bool antiderivative) {
+  // Our rewrites evaluate what they rebuild, which on a large result is
+  // engine work like any other: all of it comes out of the one budget.
+  SharedBudget budget(budgetMs);
+  auto rewritten = [&](gen (*rewrite)(const gen&), const gen& h) { return budget.run([&] { return rewrite(h); }); };
   std::vector<gen> prepared{g};
   gen last = g;
   // Our rewrites look at the evaluated tree (x*x as x**2).
-  if (auto e = rewritten([](const gen& h) { return giac::eval(h, 1, ctx()); }, g)) {
+  if (auto e = budget.run([&] { return giac::eval(g, 1, ctx()); })) {
     last = *e;
     addOnce(prepared, last);
   }
@@ -87,7 +78,6 @@ std::vector<gen> candidateForms(const gen& g, const std::optional<gen>& x, int b
   for (auto rewrite : {trigonometricBySines, trigonometricByCosines})
     if (auto r = rewritten(rewrite, last)) addOnce(prepared, *r);
 
-  SharedBudget budget(budgetMs);
   std::vector<gen> forms;
   for (const gen& p : prepared) {
     addOnce(forms, p);
@@ -113,7 +103,8 @@ std::vector<gen> candidateForms(const gen& g, const std::optional<gen>& x, int b
     if (auto j = rewritten(nestedPowersJoined, forms[i])) addOnce(forms, *j);
   if (x && antiderivative) {
     const std::size_t n = forms.size();
-    for (std::size_t i = 0; i < n; ++i) addOnce(forms, withoutConstantTerms(forms[i], *x));
+    for (std::size_t i = 0; i < n; ++i)
+      if (auto c = budget.run([&] { return withoutConstantTerms(forms[i], *x); })) addOnce(forms, *c);
   }
   return forms;
 }
