@@ -36,6 +36,8 @@ const Wart kWarts[] = {
      "1 - 7/(x - 2)**2"},
     {"derivative of exponentials: denominator a square", Kind::Derivative, "exp(2*x)/(1 + exp(2*x))",
      "2*exp(2*x)/(exp(2*x) + 1)**2"},
+    {"derivative of a root of a quotient: the sum in the numerator", Kind::Derivative, "sqrt((2 + x)/(2 - x))",
+     "2/((2 - x)**2*sqrt((x + 2)/(2 - x)))"},
     {"derivative of x**(k*x): powers of x joined", Kind::Derivative, "x**(2*x)", "2*x**(2*x)*(log(x) + 1)"},
     {"sum of a polynomial, factored", Kind::Sum, "k**3 + k", "m*(m + 1)*(m**2 + m + 2)/4"},
     {"antiderivative of b**x", Kind::Antiderivative, "b**x", "b**x/log(b)"},

@@ -70,7 +70,7 @@ std::vector<gen> candidateForms(const gen& g, const std::optional<gen>& x, int b
     last = *e;
     addOnce(prepared, last);
   }
-  for (auto rewrite : {numberRootsReduced, powersJoined})
+  for (auto rewrite : {numberRootsReduced, powersJoined, argumentsNormalised})
     if (auto r = rewritten(rewrite, last)) {
       last = *r;
       addOnce(prepared, last);
@@ -94,8 +94,10 @@ std::vector<gen> candidateForms(const gen& g, const std::optional<gen>& x, int b
     if (sizeOf(p).characters < kNormalFormCharacters) engineForm([&] { return giac::normal(p, ctx()); });
     for (const gen& e : engineForms) {
       addOnce(forms, e);
-      // The engine's factors can hold powers of one base apart again.
+      // The engine's factors can hold powers of one base apart again, and
+      // its normal forms over roots can leave sums unnormalised inside.
       if (auto j = rewritten(powersJoined, e)) addOnce(forms, *j);
+      if (auto n = rewritten(argumentsNormalised, e)) addOnce(forms, *n);
     }
   }
   const std::size_t joined = forms.size();

@@ -216,6 +216,37 @@ gen trigonometricRewritten(const gen& g, bool bySines) {
 gen trigonometricBySines(const gen& g) { return trigonometricRewritten(g, true); }
 gen trigonometricByCosines(const gen& g) { return trigonometricRewritten(g, false); }
 
+gen argumentsNormalised(const gen& g) {
+  bool changed = false;
+  // The rational normal form over roots can hold sums of its own that are
+  // not normalised ((c*x - 1) + (c*x + 1) over a product of roots).
+  auto sumsWithin = [](const gen& h) {
+    return detail::rebuiltBottomUp(h, [](const gen& n) -> std::optional<gen> {
+      if (!n.is_symb_of_sommet(giac::at_plus)) return std::nullopt;
+      gen m = giac::ratnormal(n, ctx());
+      return sizeOf(m) < sizeOf(n) ? std::optional<gen>(m) : std::nullopt;
+    });
+  };
+  auto shorter = [&](const gen& a) {
+    if (a.type != giac::_SYMB) return a;
+    gen n = sumsWithin(giac::ratnormal(a, ctx()));
+    if (!(sizeOf(n) < sizeOf(a))) return a;
+    changed = true;
+    return n;
+  };
+  gen r = detail::rebuiltBottomUp(g, [&](const gen& n) -> std::optional<gen> {
+    const auto& op = n._SYMBptr->sommet;
+    if (op == *giac::at_plus) return shorter(n);
+    if (op == *giac::at_prod || op == *giac::at_neg || op == *giac::at_inv) return std::nullopt;
+    const gen& f = argumentOf(n);
+    if (f.type == giac::_VECT && f.subtype != giac::_SEQ__VECT) return std::nullopt;
+    std::vector<gen> args = operandsOf(n);
+    for (auto& a : args) a = shorter(a);
+    return node(&op, args);
+  });
+  return changed ? evaluated(r) : g;
+}
+
 gen nestedPowersJoined(const gen& g) {
   return detail::rebuiltBottomUp(g, [&](const gen& n) -> std::optional<gen> {
     gen b, e, inner, p;

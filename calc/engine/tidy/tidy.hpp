@@ -39,6 +39,10 @@ giac::gen numberRootsReduced(const giac::gen& g);
 // exp(a)*exp(b) is exp(a + b)), exp(u)**n as exp(n*u) for an integer n, and
 // exp(c*log(b)) as b**c.
 giac::gen powersJoined(const giac::gen& g);
+// Every sum, and the arguments of every function and power, in their
+// rational normal form where that is smaller: the same values wherever both
+// are defined.
+giac::gen argumentsNormalised(const giac::gen& g);
 // (b**p)**n as b**(n*p) for an integer n, left unevaluated: the engine's
 // evaluation writes x**(2*x) as (x**x)**2.
 giac::gen nestedPowersJoined(const giac::gen& g);
