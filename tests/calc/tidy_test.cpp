@@ -43,7 +43,10 @@ const Wart kWarts[] = {
     {"antiderivative of b**x", Kind::Antiderivative, "b**x", "b**x/log(b)"},
     {"antiderivative of 1/(x**2 + 8): root moved to the numerator", Kind::Antiderivative, "1/(x**2 + 8)",
      "sqrt(2)*atan(x*sqrt(2)/4)/4"},
-    {"squared binomial denominator", Kind::Antiderivative, "1/(a + 1)**2", "x/(a + 1)**2"},
+    {"cube roots of 8 inside a rational antiderivative", Kind::Antiderivative, "1/(x**3 + 8)",
+     "(2*log(x + 2) + 2*sqrt(3)*atan((x - 1)/sqrt(3)) - log(x**2 - 2*x + 4))/24"},
+    {"squared binomial denominator with a parameter", Kind::Derivative, "(x - a)/(x + a)", "2*a/(x + a)**2"},
+    {"cube of a binomial in the denominator", Kind::Derivative, "1/(x**2 + 2*x + 1)", "-2/(x + 1)**3"},
 };
 
 class Tidy : public ::testing::TestWithParam<Wart> {};

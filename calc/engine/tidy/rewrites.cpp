@@ -4,6 +4,8 @@
 // normal forms see polynomials and rational functions; these rewrites bring
 // the identities they do not know into that shape.
 
+#include <cmath>
+
 #include "calc/engine/tidy/tidy.hpp"
 
 namespace morvanta::engine::tidy {
@@ -119,6 +121,20 @@ std::optional<gen> powerFromExponential(const gen& g) {
   return power(*base, rest.size() == 1 ? rest[0] : node(giac::at_prod, rest));
 }
 
+// A whole number n above 1 as m**k with k as large as possible.
+std::pair<long long, int> perfectPower(long long n) {
+  for (int k = 40; k >= 2; --k) {
+    auto m = static_cast<long long>(std::llround(std::pow(static_cast<double>(n), 1.0 / k)));
+    for (long long c = std::max(2LL, m - 1); c <= m + 1; ++c) {
+      long long p = 1;
+      int i = 0;
+      for (; i < k && p <= n / c; ++i) p *= c;
+      if (i == k && p == n) return {c, k};
+    }
+  }
+  return {n, 1};
+}
+
 }  // namespace
 
 gen numberRootsReduced(const gen& g) {
@@ -127,6 +143,15 @@ gen numberRootsReduced(const gen& g) {
     gen b, e;
     const bool root = n.is_symb_of_sommet(giac::at_sqrt) ? (b = argumentOf(n), true)
                                                          : powerParts(n, b, e) && isHalf(e);
+    // A positive whole number's fractional power by the smallest base:
+    // 8**(1/3) is 2 and 8**(1/4) is 2**(3/4), as for every positive number
+    // n**(p/q) = exp(p/q*log(n)).
+    if (!root && powerParts(n, b, e) && e.type == giac::_FRAC && b.type == giac::_INT_ && b.val > 1) {
+      auto [m, k] = perfectPower(b.val);
+      if (k == 1) return std::nullopt;
+      changed = true;
+      return power(gen(m), giac::ratnormal(gen(k) * e, ctx()));
+    }
     if (!root || !isNegativeRational(b)) return std::nullopt;
     changed = true;
     // The principal root of a negative number is on the positive imaginary axis.

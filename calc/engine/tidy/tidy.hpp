@@ -33,7 +33,8 @@ Size sizeOf(const giac::gen& g);
 // Rewrites of g by identities that hold for every complex value wherever both
 // sides are defined; g evaluated, each of them unchanged where nothing applies.
 // Square roots of negative numbers as I times the root of the opposite
-// (sqrt(-8) is 2*sqrt(2)*I).
+// (sqrt(-8) is 2*sqrt(2)*I), and fractional powers of whole numbers by the
+// smallest base (8**(1/3) is 2).
 giac::gen numberRootsReduced(const giac::gen& g);
 // Powers of one base in a product joined (x*x**(2*x - 1) is x**(2*x),
 // exp(a)*exp(b) is exp(a + b)), exp(u)**n as exp(n*u) for an integer n, and
