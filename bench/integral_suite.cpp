@@ -16,9 +16,13 @@
 //
 //   morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID[,ID...]]
 //                           [--verbose] [--answers] [--limit SECONDS] [--repeat N] [--orders]
-//                           [--grade-seed S] [SUITE.jsonl]
+//                           [--lengths] [--grade-seed S] [SUITE.jsonl]
 //
 // --seed draws the --sample; --grade-seed draws the grading points.
+//
+// --lengths also prints, for every solved problem with a known
+// antiderivative, the length of the written answer against the known one's,
+// and the median and 90th percentile of their ratio.
 //
 // --repeat N runs the chosen problems N times over in the one process and
 // counts each run: the engine keeps its state from one problem to the next,
@@ -340,12 +344,37 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// One solved problem's written answer and known antiderivative, in characters.
+struct AnswerLength {
+  std::string id;
+  std::size_t printed, known;
+};
+
+// Each problem's lengths and their ratio, then the ratio's median, its 90th
+// percentile and how many answers are more than three times the known length.
+void printLengths(std::ostream& out, const std::vector<AnswerLength>& lengths) {
+  std::vector<double> ratios;
+  out << "\nanswer length / known antiderivative length\n";
+  for (const auto& l : lengths) {
+    double r = double(l.printed) / double(l.known);
+    ratios.push_back(r);
+    out << "  " << std::left << std::setw(24) << l.id << std::right << std::setw(6) << l.printed << std::setw(6)
+        << l.known << std::setw(8) << std::fixed << std::setprecision(2) << r << "\n";
+  }
+  if (ratios.empty()) return;
+  std::sort(ratios.begin(), ratios.end());
+  std::size_t p90 = std::min(ratios.size() - 1, std::size_t(std::ceil(0.9 * double(ratios.size()))) - 1);
+  auto over3 = std::count_if(ratios.begin(), ratios.end(), [](double r) { return r > 3; });
+  out << "length ratio over " << ratios.size() << " answers: median " << std::setprecision(3) << median(ratios)
+      << ", 90th percentile " << ratios[p90] << ", largest " << ratios.back() << ", over 3: " << over3 << "\n";
+}
+
 int usage(std::ostream& err) {
   err << "usage: morvanta-integral-suite [--sample N] [--seed S] [--chapter NAME] [--id ID[,ID...]] "
          "[--verbose]\n"
          "                               [--answers] (--verbose with the answers of the solved ones too)\n"
-         "                               [--limit SECONDS] [--repeat N] [--orders] [--grade-seed S]\n"
-         "                               [SUITE.jsonl]\n";
+         "                               [--limit SECONDS] [--repeat N] [--orders] [--lengths]\n"
+         "                               [--grade-seed S] [SUITE.jsonl]\n";
   return 2;
 }
 
@@ -356,7 +385,7 @@ int main(int argc, char** argv) {
   std::size_t sample = 0, repeat = 1;
   unsigned long seed = 20261214;
   unsigned gradeSeed = kGradeSeed;
-  bool verbose = false, answers = false, orders = false;
+  bool verbose = false, answers = false, orders = false, lengths = false;
   // Beyond the search's wall-clock guard (30 s), which a very busy machine
   // reaches: only an engine call that ignores every stop runs past it.
   double limit = 45;
@@ -387,6 +416,8 @@ int main(int argc, char** argv) {
         verbose = true;
       else if (a == "--answers")
         verbose = answers = true;
+      else if (a == "--lengths")
+        lengths = true;
       else if (a == "--help" || a == "-h")
         return usage(std::cout);
       else if (!a.empty() && a[0] == '-')
@@ -441,6 +472,7 @@ int main(int argc, char** argv) {
   std::map<std::string, std::pair<Outcome, std::string>> firstRound;
   int differing = 0;
   if (orders) repeat = 2;
+  std::vector<AnswerLength> answerLengths;
   for (std::size_t round = 0; round < repeat; ++round)
     for (std::size_t i = 0; i < chosen.size(); ++i) {
       const Problem& p = chosen[orders && round == 1 ? chosen.size() - 1 - i : i];
@@ -459,6 +491,8 @@ int main(int argc, char** argv) {
       if (r.outcome == Outcome::Solved) {
         ++c.first;
         ++byRule[r.rule][p.chapter];
+        if (round == 0 && !p.antiderivative.empty())
+          answerLengths.push_back({p.id, r.printed.size(), p.antiderivative.size()});
       }
       ++byOutcome[outcomeName(r.outcome)];
       if (r.outcome != Outcome::ReaderMiss) {
@@ -519,6 +553,7 @@ int main(int argc, char** argv) {
   out << "graded against the known antiderivatives: " << byOutcome[outcomeName(Outcome::Solved)] << " solved, "
       << byOutcome[outcomeName(Outcome::Wrong)] << " differ, " << byOutcome[outcomeName(Outcome::Undecided)]
       << " undecided\n";
+  if (lengths) printLengths(out, answerLengths);
   if (repeat > 1)
     out << "rounds: " << repeat << (orders ? " (forward, then reversed)" : "")
         << ", answers that differ from the first round's: " << differing << "\n";

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{"derivative_joins_powers", Window::Derivative, "x**1.5*sqrt(x)", "", {"f'(x) = 2.0*x"}},
         FloatCase{"derivative_of_a_power_product", Window::Derivative, "x**0.5*x**2.5", "", {"f'(x) = 3.0*x**2"}},
         FloatCase{"derivative_integers_as_decimals", Window::Derivative, "exp(0.5*x)*x**2", "",
-                  {"f'(x) = 0.5*exp(0.5*x)*x**2 + 2.0*exp(0.5*x)*x"}},
+                  {"f'(x) = 0.5*x*(x + 4.0)*exp(0.5*x)"}},
         // Symbols stay symbols: not x**2/4.
         FloatCase{"antiderivative_of_a_float_times_x", Window::Antiderivative, "0.5*x", "",
                   {"∫f(x)dx = 0.25*x**2"}},

@@ -13,6 +13,7 @@
 #include "calc/engine/float_policy.hpp"
 #include "calc/engine/giac.hpp"
 #include "calc/engine/judge/judge.hpp"
+#include "calc/engine/tidy/tidy.hpp"
 #include "calc/report/failure.hpp"
 
 namespace morvanta::engine {
@@ -217,10 +218,8 @@ static Expr derivativeOfExact(const Expr& f, const Expr& x) {
       case detail::CheckVerdict::Undecided: undecided.push_back(c); continue;
       case detail::CheckVerdict::Holds: break;
     }
-    // simplify() keeps only shorter forms that agree with c.
-    Expr d = simplify(wrap(c));
-    if (!detail::bringsInRealOnlyForms(G(d), fg)) return d;
-    return wrap(c);
+    // The tidy stage keeps only shorter forms that check as the derivative.
+    return wrap(tidy::tidiedDerivative(c, fg, xg));
   }
   // Neither checks where our values reach (functions we do not evaluate):
   // the engine's answer, unless it brought in real-only forms; then the

@@ -160,14 +160,6 @@ bool containsSpecialFunction(const gen& g) {
       g, [](const gen& x) { return x.type == giac::_SYMB && detail::evaluatesUnsafely(x._SYMBptr->sommet); });
 }
 
-std::size_t printedSize(const gen& g) {
-  try {
-    return print(wrap(g)).size();
-  } catch (const Failure&) {
-    return std::size_t(-1);
-  }
-}
-
 }  // namespace
 
 giac::gen detail::numericValue(const giac::gen& g) { return numericTree(g); }
@@ -193,55 +185,6 @@ std::vector<std::string> symbolNames(const Expr& e) {
     return false;
   });
   return {names.begin(), names.end()};
-}
-
-// Whether g holds a root other than a square root: the engine's rational
-// normal form then works in algebraic extensions, which costs hundreds of
-// milliseconds for a cubic's roots and rarely shortens them.
-bool hasHigherRoot(const gen& g) {
-  return detail::anyPart(g, [](const gen& n) {
-    if (!detail::isPower(n)) return false;
-    const gen e = detail::exponentOf(n);
-    return e.type == giac::_FRAC && !(e._FRACptr->den == gen(2));
-  });
-}
-
-// Above this estimate of the expanded number of terms, no normal form is tried.
-constexpr double kNormalFormTermBound = 2000;
-
-Expr simplify(const Expr& e) {
-  const gen& g = G(e);
-  if (g.type != giac::_SYMB || hasHigherRoot(g)) return e;
-  // The normal forms multiply out powers and products: (x+a+b+c+d)**99 has
-  // millions of terms, and the form as it stands is the short one.
-  if (detail::expandedTermEstimate(g) > kNormalFormTermBound) return e;
-  gen best = g;
-  std::size_t bestSize = printedSize(g);
-  auto consider = [&](const std::function<gen()>& f) {
-    gen c;
-    try {
-      c = f();
-    } catch (const std::exception&) {
-      detail::rethrowIfInterrupted();
-      return;
-    }
-    if (c.type == giac::_STRNG || giac::is_undef(c)) return;
-    // Only a shorter form can replace the best, so only a shorter form is
-    // checked: the check evaluates both forms at dozens of points.
-    const std::size_t s = printedSize(c);
-    if (s >= bestSize) return;
-    // The normal forms use the rules for real symbols ((x**3)**(1/3) as x):
-    // a shorter form must still agree with the value for complex symbols.
-    if (!detail::rewritesFaithfully(c, g)) return;
-    best = c;
-    bestSize = s;
-  };
-  // ratnormal is cheap (well under a millisecond); the full normal form pays
-  // off on small results, while on large radical expressions it is slow and
-  // rarely shorter.
-  consider([&] { return giac::ratnormal(g, ctx()); });
-  if (bestSize > 12 && bestSize < 120) consider([&] { return giac::normal(g, ctx()); });
-  return wrap(best);
 }
 
 // The work the engine may do for one sum in closed form. Some sums send it

@@ -11,6 +11,7 @@
 #include "calc/engine/float_policy.hpp"
 #include "calc/engine/integration/integral.hpp"
 #include "calc/engine/integration/rules.hpp"
+#include "calc/engine/tidy/tidy.hpp"
 
 namespace morvanta::engine {
 namespace integration {
@@ -192,7 +193,7 @@ RuleAnswer integralByRule(const Expr& f, const Expr& x) {
     bool clean = true;
     for (const auto& v : giac::lidnt(r->value))
       if (isStandIn(v)) clean = false;
-    if (clean) return {wrap(r->value), r->rule};
+    if (clean) return {wrap(tidy::tidiedAntiderivative(r->value, exactParts, G(x))), r->rule};
   }
   return {wrap(giac::symbolic(giac::at_integrate, seq({integrand, G(x)}))), "", d.over()};
 }
