@@ -5,6 +5,7 @@
 #include "calc/engine/engine.hpp"
 #include "calc/reading/field_reading.hpp"
 #include "calc/reading/reader.hpp"
+#include "calc/report/failure.hpp"
 
 namespace morvanta {
 namespace {
@@ -22,6 +23,23 @@ struct Fields {
                : engine::TypedDecimal::No;
   }
 };
+
+// The antiderivative as its text reads back. Where the text reads as another
+// tree than the one the search checked, the tree read back is what the user
+// gets: it is checked once more, and the integral stays unevaluated where
+// it does not hold or does not read.
+EngineValue checkedAsWritten(const EngineValue& F, const EngineValue& f, const EngineValue& x, const Environment& env) {
+  const std::string text = ValueText(F);
+  if (!F.isExpr() || text.rfind("integrate(", 0) == 0) return F;
+  try {
+    const EngineValue back = ReadExpression(text, env);
+    if (back.isExpr() && engine::sameTree(back.expr(), F.expr())) return F;
+    if (engine::checksAsAntiderivative(toExpr(back), toExpr(f), toExpr(x))) return F;
+  } catch (const ReadError&) {
+  } catch (const EngineError&) {
+  }
+  return EngineValue(engine::unevaluatedIntegral(toExpr(f), toExpr(x)));
+}
 
 }  // namespace
 
@@ -58,7 +76,7 @@ void Calculation_Inte(Session& session, const ToolForm& form) {
   } else {
     EngineValue G = ReadExpression(in(&ToolForm::EditBox4), env);
     report.templ("f({0}) = {1}", {G, fx});
-    EngineValue kai = engine::integral(toExpr(fx), toExpr(G), in.typedDecimal());
+    EngineValue kai = checkedAsWritten(engine::integral(toExpr(fx), toExpr(G), in.typedDecimal()), fx, G, env);
     report.templ("∫f({0})d{0} = {1}", {G, kai});
   }
   report.closingBlock();

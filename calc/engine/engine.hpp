@@ -83,6 +83,14 @@ enum class TypedDecimal { Yes, No };
 Expr numeric(const Expr& e);
 
 Expr derivative(const Expr& f, const Expr& x, TypedDecimal typed = TypedDecimal::Yes);
+// Whether a and b are the same tree, without evaluating or rewriting either.
+bool sameTree(const Expr& a, const Expr& b);
+// Whether F is an antiderivative of f in x by the judge's own values at
+// every class of points, never by the engine's rules.
+bool checksAsAntiderivative(const Expr& F, const Expr& f, const Expr& x);
+// The integral of f in x, left unevaluated.
+Expr unevaluatedIntegral(const Expr& f, const Expr& x);
+
 // Antiderivative without added constant; unevaluated integral if none found.
 Expr integral(const Expr& f, const Expr& x, TypedDecimal typed = TypedDecimal::Yes);
 // Definite integral; bounds may be infinite.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/engine/engine.hpp"
 #include "calc/forms/form_defaults.hpp"
 #include "calc/calculations/session.hpp"
 #include "test_support.hpp"
@@ -24,6 +25,7 @@ namespace {
 
 using testing_support::close;
 using testing_support::numberAt;
+using testing_support::read;
 
 const std::string kSolution = "############### SOLUTION ###############";
 const std::string kDifferential = "############### DIFFERENTIAL SOLUTION ###############";
@@ -264,6 +266,29 @@ INSTANTIATE_TEST_SUITE_P(
                     // 2/7 + 2*I/7 from the exact form, in decimals.
                     NumericIntegral{"x**2.5", "-1,1", "0.285714285714286 + 0.285714285714286*I"},
                     NumericIntegral{"sin(x)**0.5", "1,2", "0.977745773661651"}));
+
+// The antiderivative the window writes is the one its text reads back as:
+// where the printer's text reads as another tree than the one the search
+// checked, that tree is checked again. These integrands had answers whose
+// text, read back, was wrong at real points of both signs and at far
+// complex points; the written answer, if any, must hold as read.
+class WrittenAntiderivative : public Calculations, public testing::WithParamInterface<const char*> {};
+
+TEST_P(WrittenAntiderivative, HoldsAsItReadsBack) {
+  ToolForm f = ToolForm::defaults(ToolKind::Integration);
+  f.EditBox1 = GetParam();
+  f.EditBox5 = "";
+  ASSERT_TRUE(run(Calculation_Inte, f)) << failures.str();
+  const auto l = take();
+  const std::string prefix = "∫f(x)dx = ";
+  ASSERT_EQ(l[3].rfind(prefix, 0), 0u) << l[3];
+  const std::string F = l[3].substr(prefix.size());
+  if (F.rfind("integrate(", 0) == 0) return;
+  EXPECT_TRUE(engine::checksAsAntiderivative(toExpr(read(F)), toExpr(read(GetParam())), toExpr(read("x")))) << F;
+}
+
+INSTANTIATE_TEST_SUITE_P(Integrals, WrittenAntiderivative,
+                         testing::Values("(a + b*acosh(c*x))**2*(d + u*x**2)**2", "(c*cot(a + b*x))**(2/3)"));
 
 TEST_F(Calculations, SeriesOfTheDefaults) {
   ASSERT_TRUE(run(CalculationS, ToolForm::defaults(ToolKind::Series))) << failures.str();

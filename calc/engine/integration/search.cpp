@@ -198,6 +198,17 @@ RuleAnswer integralByRule(const Expr& f, const Expr& x) {
   return {wrap(giac::symbolic(giac::at_integrate, seq({integrand, G(x)}))), "", d.over()};
 }
 
+bool sameTree(const Expr& a, const Expr& b) { return detail::G(a) == detail::G(b); }
+
+bool checksAsAntiderivative(const Expr& F, const Expr& f, const Expr& x) {
+  return detail::antiderivativeVerdict(detail::G(F), detail::exactNumbersAsTyped(detail::G(f)), detail::G(x)) ==
+         detail::CheckVerdict::Holds;
+}
+
+Expr unevaluatedIntegral(const Expr& f, const Expr& x) {
+  return detail::wrap(giac::symbolic(giac::at_integrate, detail::seq({detail::G(f), detail::G(x)})));
+}
+
 Expr integral(const Expr& f, const Expr& x, TypedDecimal typed) {
   return detail::withTypedFloats({f}, typed, [&](const detail::TypedFloats& in) { return integralByRule(in.exact(0), x).value; });
 }
