@@ -7,7 +7,7 @@
 # Building and running the programs: run.sh installs these.
 MORVANTA_PACKAGES=(
   cmake g++ make pkg-config
-  libgiac-dev libmpfr-dev libgmp-dev
+  libgiac-dev libmpfr-dev libgmp-dev libflint-arb-dev
   qt6-base-dev fonts-ipaexfont-gothic
   nlohmann-json3-dev
 )

@@ -3,6 +3,7 @@
 // names, argument counts and engine functions, and the call of one of them
 // on values.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include "calc/engine/faithful.hpp"
 #include "calc/engine/giac.hpp"
+#include "calc/engine/own_functions.hpp"
 #include "calc/report/failure.hpp"
 
 namespace morvanta::engine {
@@ -36,6 +38,30 @@ std::function<gen(const std::vector<gen>&)> direct(const giac::unary_function_pt
 FunctionEntry plain(const giac::unary_function_ptr* const* op, std::size_t minArgs = 1,
                     std::size_t maxArgs = 1) {
   return {op, minArgs, maxArgs, direct(op)};
+}
+
+// An engine function that the engine rewrites into others on sight
+// (atanh(x) into log((x + 1)/(1 - x))/2, sech(x) into 1/cosh(x)): of a
+// symbolic argument it stays as typed; of a number it is the engine's value.
+FunctionEntry keptAsTyped(const giac::unary_function_ptr* const* op) {
+  return {op, 1, 1, [op, engine = direct(op)](const std::vector<gen>& a) {
+            if (!freeIdentifiers(a[0]).empty()) return gen(giac::symbolic(*op, a[0]));
+            return engine(a);
+          }};
+}
+
+// A function of our own, of one of the numbers of arguments it takes.
+FunctionEntry ours(const std::string& name) {
+  FunctionEntry e{nullptr, 99, 0, [name](const std::vector<gen>& a) {
+                    return giac::eval(ownCall(name, a), 1, ctx());
+                  }};
+  for (const auto& f : ownFunctions()) {
+    if (name != f.name) continue;
+    if (!e.op) e.op = f.op;
+    e.minArgs = std::min(e.minArgs, f.arity);
+    e.maxArgs = std::max(e.maxArgs, f.arity);
+  }
+  return e;
 }
 
 // The mathematical functions that field text can name, under the notation's
@@ -64,9 +90,9 @@ const std::map<std::string, FunctionEntry>& functionTable() {
     t["sinh"] = plain(&giac::at_sinh);
     t["cosh"] = plain(&giac::at_cosh);
     t["tanh"] = plain(&giac::at_tanh);
-    t["asinh"] = plain(&giac::at_asinh);
-    t["acosh"] = plain(&giac::at_acosh);
-    t["atanh"] = plain(&giac::at_atanh);
+    t["asinh"] = keptAsTyped(&giac::at_asinh);
+    t["acosh"] = keptAsTyped(&giac::at_acosh);
+    t["atanh"] = keptAsTyped(&giac::at_atanh);
     t["Abs"] = plain(&giac::at_abs);
     t["sign"] = plain(&giac::at_sign);
     t["floor"] = plain(&giac::at_floor);
@@ -89,6 +115,13 @@ const std::map<std::string, FunctionEntry>& functionTable() {
     t["Ci"] = plain(&giac::at_Ci);
     t["LambertW"] = plain(&giac::at_LambertW, 1, 2);
     t["Min"] = plain(&giac::at_min, 1, 64);
+    t["coth"] = keptAsTyped(&giac::at_coth);
+    t["sech"] = keptAsTyped(&giac::at_sech);
+    t["csch"] = keptAsTyped(&giac::at_csch);
+    t["acoth"] = keptAsTyped(&giac::at_acoth);
+    t["asec"] = keptAsTyped(&giac::at_asec);
+    t["acsc"] = keptAsTyped(&giac::at_acsc);
+    for (const auto& f : ownFunctions()) t.emplace(f.name, ours(f.name));
     t["Max"] = plain(&giac::at_max, 1, 64);
     return t;
   }();
@@ -98,6 +131,7 @@ const std::map<std::string, FunctionEntry>& functionTable() {
 }  // namespace
 
 std::optional<std::string> notationName(const giac::unary_function_ptr& f) {
+  if (const OwnFunction* own = ownFunctionOf(f)) return own->name;
   for (const auto& [name, entry] : functionTable())
     if (**entry.op == f) return name;
   return std::nullopt;
@@ -124,6 +158,7 @@ gen typedCall(const std::string& name, const std::vector<gen>& a) {
     return giac::symbolic(giac::at_prod, seq({giac::symbolic(giac::at_ln, a[0]),
                                               giac::symbolic(giac::at_inv, giac::symbolic(giac::at_ln, a[1]))}));
   if (name == "polygamma") return giac::symbolic(giac::at_Psi, seq({a[1], a[0]}));
+  if (ownFunction(name, a.size())) return ownCall(name, a);
   return giac::symbolic(**functionTable().at(name).op, a.size() == 1 ? a[0] : seq(a));
 }
 
