@@ -45,4 +45,12 @@ giac::gen ownCall(const std::string& name, const std::vector<giac::gen>& args);
 std::optional<giac::gen> partialDerivative(const giac::unary_function_ptr& op, const std::vector<giac::gen>& args,
                                            std::size_t i);
 
+// An answer of the engine with its forms that are functions of ours written
+// as those (erf(I*x) as I*erfi(x)), by identities that hold everywhere.
+giac::gen inOwnFunctions(const giac::gen& g);
+// An antiderivative found by the engine so written, and also by identities
+// that hold up to a constant on each region of analyticity ((Ei(u) -
+// Ei(-u))/2 as Shi(u), Ei(-u) as -E1(u)).
+giac::gen antiderivativeInOwnFunctions(const giac::gen& g);
+
 }  // namespace morvanta::engine::detail

@@ -154,6 +154,32 @@ INSTANTIATE_TEST_SUITE_P(
         DerivativeCase{"besselj(x, 2)", "diff(besselj(x, 2), x)"},
         DerivativeCase{"fibonacci(x)", "diff(fibonacci(x), x)"}));
 
+// --- answers in the families -------------------------------------------------------
+
+struct AnswerCase {
+  const char* integrand;
+  const char* antiderivative;  // in x
+};
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.integrand; }
+
+class AnswersInTheFamilies : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(AnswersInTheFamilies, UseTheirFunctions) {
+  const Expr f = engine::integral(read(GetParam().integrand).expr(), engine::symbol("x"));
+  EXPECT_EQ(engine::print(f), GetParam().antiderivative);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, AnswersInTheFamilies,
+                         testing::Values(AnswerCase{"exp(4*x**2)", "erfi(2*x)*sqrt(pi)/4"},
+                                         AnswerCase{"sinh(2*x)/x", "Shi(2*x)"},
+                                         AnswerCase{"cosh(3*x)/x", "Chi(3*x)"},
+                                         AnswerCase{"exp(-3*x)/x", "-E1(3*x)"}));
+
+TEST(AnswersInTheFamilies, HarmonicNumbersSumTheirTerms) {
+  const Expr s = engine::sum(read("1/(k + 1)").expr(), engine::symbol("k"), engine::integer(0), engine::symbol("m"));
+  EXPECT_EQ(engine::print(s), "harmonic(m + 1)");
+}
+
 // --- values in complex balls ------------------------------------------------------
 
 const giac::unary_function_ptr* opOf(const std::string& name, std::size_t arity) {
@@ -216,7 +242,6 @@ TEST_P(BallValues, AgreeWithIndependentValues) {
   EXPECT_LE(std::abs(got - c.expected), 2e-14 * std::max(1.0, std::abs(c.expected))) << got;
 }
 
-Complex sqrtOf(Complex z) { return std::sqrt(z); }
 const Complex z0{1.5, 0.5};   // a complex point off every cut
 const Complex z1{-0.7, 1.2};  // another, in the left half-plane
 

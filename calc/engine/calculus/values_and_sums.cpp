@@ -12,6 +12,7 @@
 #include <string>
 
 #include "calc/engine/giac.hpp"
+#include "calc/engine/own_functions.hpp"
 #include "calc/report/failure.hpp"
 
 namespace morvanta::engine {
@@ -281,7 +282,7 @@ Expr sum(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper) 
   if (!r) return wrap(giac::symbolic(giac::at_sum, question));
   if (failure) detail::rethrowAsFailure(std::runtime_error(*failure));
   detail::checkResult(*r);
-  return simplify(wrap(*r));
+  return simplify(wrap(detail::inOwnFunctions(*r)));
 }
 
 namespace {
