@@ -144,6 +144,12 @@ using giac::gen;
 
 bool isFunction(const std::string& name) { return functionTable().count(name) != 0; }
 
+Expr parameterList(const std::vector<Expr>& items) {
+  giac::vecteur v;
+  for (const auto& e : items) v.push_back(G(e));
+  return wrap(gen(v, giac::_LIST__VECT));
+}
+
 std::vector<std::string> functionNames() {
   std::vector<std::string> names;
   for (const auto& [name, entry] : functionTable()) names.push_back(name);

@@ -154,6 +154,21 @@ std::optional<gen> ownPartial(const std::string& f, const std::vector<gen>& a, s
     return std::nullopt;
   }
   if (f == "cbrt") return productOf({self, reciprocal(productOf({gen(3), t}))});
+  if (f == "hyper" && i == 2 && a[0].type == giac::_VECT && a[1].type == giac::_VECT) {
+    // prod(a)/prod(b)*hyper((a1 + 1, ...), (b1 + 1, ...), z)
+    giac::vecteur up, down;
+    std::vector<gen> factors;
+    for (const auto& x : *a[0]._VECTptr) {
+      up.push_back(sumOf({x, one}));
+      factors.push_back(x);
+    }
+    for (const auto& x : *a[1]._VECTptr) {
+      down.push_back(sumOf({x, one}));
+      factors.push_back(reciprocal(x));
+    }
+    factors.push_back(ownCall("hyper", {gen(up, giac::_LIST__VECT), gen(down, giac::_LIST__VECT), a[2]}));
+    return node(&giac::at_prod, sequenceOf(factors));
+  }
   return std::nullopt;
 }
 

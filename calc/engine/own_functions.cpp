@@ -9,6 +9,7 @@
 #include "calc/engine/own_functions.hpp"
 
 #include <acb.h>
+#include <acb_hypgeom.h>
 #include <bernoulli.h>
 #include <flint/arith.h>
 
@@ -45,6 +46,7 @@ constexpr Signature kSignatures[] = {
     {"harmonic", 1},      {"harmonic", 2},     {"bernoulli", 1},    {"euler", 1},         {"catalan", 1},
     {"factorial2", 1},    {"subfactorial", 1}, {"gcd", 2},          {"lcm", 2},           {"Mod", 2},
     {"frac", 1},          {"root", 2},         {"cbrt", 1},         {"real_root", 2},     {"KroneckerDelta", 2},
+    {"hyper", 3},
 };
 constexpr std::size_t kCount = sizeof kSignatures / sizeof kSignatures[0];
 
@@ -370,9 +372,45 @@ std::optional<gen> floatValue(const giac::unary_function_ptr& op, const std::vec
   return result;
 }
 
+// hyper((a1, ...), (b1, ...), z) of numbers: the generalised hypergeometric
+// series, continued analytically, by Arb.
+std::optional<gen> hypergeometricValue(const std::vector<gen>& a) {
+  if (a[0].type != giac::_VECT || a[1].type != giac::_VECT) return std::nullopt;
+  const giac::vecteur &top = *a[0]._VECTptr, &bottom = *a[1]._VECTptr;
+  bool anyFloat = containsFloat(a[2]), allNumbers = isNumber(a[2]);
+  for (const auto* v : {&top, &bottom})
+    for (const auto& x : *v) {
+      anyFloat = anyFloat || containsFloat(x);
+      allNumbers = allNumbers && isNumber(x);
+    }
+  if (!anyFloat || !allNumbers) return std::nullopt;
+  const slong p = static_cast<slong>(top.size()), q = static_cast<slong>(bottom.size());
+  acb_ptr av = _acb_vec_init(p + q + 1);
+  acb_t out;
+  acb_init(out);
+  std::optional<gen> result;
+  for (long prec = 96; prec <= 768 && !result; prec *= 2) {
+    bool ok = toBall(a[2], av + p + q, prec);
+    for (slong i = 0; i < p + q && ok; ++i) ok = toBall(i < p ? top[i] : bottom[i - p], av + i, prec);
+    if (!ok) break;
+    acb_hypgeom_pfq(out, av, p, av + p, q, av + p + q, 0, prec);
+    if (!acb_is_finite(out)) break;
+    if (!acb_is_exact(out) && acb_rel_accuracy_bits(out) < kEnginePrecision) continue;
+    if (arb_is_zero(acb_imagref(out))) result = realOf(acb_realref(out));
+    else result = gen(realOf(acb_realref(out)), realOf(acb_imagref(out)));
+  }
+  acb_clear(out);
+  _acb_vec_clear(av, p + q + 1);
+  return result;
+}
+
 gen evaluateOwn(std::size_t index, const gen& args) {
   const std::vector<gen> a = argumentsOf(args, kSignatures[index].arity);
   if (a.size() != kSignatures[index].arity) return applied(index, a);
+  if (std::strcmp(kSignatures[index].name, "hyper") == 0) {
+    if (auto v = hypergeometricValue(a)) return *v;
+    return applied(index, a);
+  }
   if (auto v = exactValue(kSignatures[index].name, a)) return *v;
   bool anyFloat = false, allNumbers = true;
   for (const auto& x : a) {

@@ -91,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"elliptic_e(x, m)", "elliptic_e(x, m)"}, TextCase{"elliptic_f(x, m)", "elliptic_f(x, m)"},
         TextCase{"elliptic_pi(a, m) + elliptic_pi(a, x, m)", "elliptic_pi(a, m) + elliptic_pi(a, x, m)"},
         TextCase{"elliptic_k(0)", "pi/2"},
+        // Hypergeometric functions, with tuples of parameters.
+        TextCase{"hyper((a, b), (c,), z)", "hyper((a, b), (c,), z)"}, TextCase{"hyper(a, b, z)", "hyper((a,), (b,), z)"},
         // Orthogonal polynomials.
         TextCase{"legendre(k, x)", "legendre(k, x)"}, TextCase{"assoc_legendre(k, m, x)", "assoc_legendre(k, m, x)"},
         TextCase{"chebyshevt(k, x) + chebyshevu(k, x)", "chebyshevt(k, x) + chebyshevu(k, x)"},
@@ -150,6 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         DerivativeCase{"chebyshevt(k, x)", "k*chebyshevu(k - 1, x)"},
         DerivativeCase{"elliptic_f(x, m)", "1/sqrt(1 - m*sin(x)**2)"},
         DerivativeCase{"cbrt(x)", "cbrt(x)/(3*x)"},
+        DerivativeCase{"hyper((a, b), (c,), x)", "a*b*hyper((a + 1, b + 1), (c + 1,), x)/c"},
         // No closed form in the order: the derivative stays unevaluated.
         DerivativeCase{"besselj(x, 2)", "diff(besselj(x, 2), x)"},
         DerivativeCase{"fibonacci(x)", "diff(fibonacci(x), x)"}));
@@ -345,6 +348,22 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"cbrt", {-8.0}, Complex{1, std::sqrt(3.0)}},  // principal, on the cut
         ValueCase{"real_root", {-8.0, 3.0}, -2.0}, ValueCase{"real_root", {8.0, 3.0}, 2.0},
         ValueCase{"KroneckerDelta", {2.0, 2.0}, 1.0}, ValueCase{"KroneckerDelta", {2.0, 3.0}, 0.0}));
+
+// hyper is not in the table of balls (its parameters are tuples): its values
+// at numbers come from the engine's evaluation of it.
+TEST(HypergeometricValues, AgreeWithClosedForms) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  for (const auto& c : {Case{"hyper((1, 1), (2,), 0.5)", 2 * std::log(2.0)},  // -log(1 - z)/z
+                        Case{"hyper((0.5,), (1.5,), -0.25)", std::sqrt(kPi) * std::erf(0.5)},  // erf(x)*sqrt(pi)/(2*x)
+                        Case{"hyper(1, 1, 0.75)", std::exp(0.75)}}) {
+    const auto v = testing_support::numberAt(c.text, {});
+    ASSERT_TRUE(v) << c.text;
+    EXPECT_NEAR(*v, c.value, 1e-13) << c.text;
+  }
+}
 
 // Where a function has no value the table refuses it rather than guess.
 TEST(BallValues, AreRefusedWhereNotDefinedOrNotDecided) {
