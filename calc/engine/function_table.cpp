@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "calc/engine/faithful.hpp"
@@ -131,9 +132,14 @@ const std::map<std::string, FunctionEntry>& functionTable() {
 }  // namespace
 
 std::optional<std::string> notationName(const giac::unary_function_ptr& f) {
-  if (const OwnFunction* own = ownFunctionOf(f)) return own->name;
-  for (const auto& [name, entry] : functionTable())
-    if (**entry.op == f) return name;
+  // By the engine's function object, looked up once per printed call.
+  static const std::unordered_map<const void*, std::string> names = [] {
+    std::unordered_map<const void*, std::string> m;
+    for (const auto& own : ownFunctions()) m.emplace((**own.op).ptr(), own.name);
+    for (const auto& [name, entry] : functionTable()) m.emplace((**entry.op).ptr(), name);
+    return m;
+  }();
+  if (auto n = names.find(f.ptr()); n != names.end()) return n->second;
   return std::nullopt;
 }
 

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include "calc/engine/judge/ball_functions.hpp"
@@ -433,9 +434,13 @@ const giac::unary_function_ptr* ownFunction(const std::string& name, std::size_t
 }
 
 const OwnFunction* ownFunctionOf(const giac::unary_function_ptr& op) {
-  for (const auto& f : ownFunctions())
-    if (**f.op == op) return &f;
-  return nullptr;
+  static const std::unordered_map<const void*, const OwnFunction*> byObject = [] {
+    std::unordered_map<const void*, const OwnFunction*> m;
+    for (const auto& f : ownFunctions()) m.emplace((**f.op).ptr(), &f);
+    return m;
+  }();
+  auto f = byObject.find(op.ptr());
+  return f == byObject.end() ? nullptr : f->second;
 }
 
 gen ownCall(const std::string& name, const std::vector<gen>& args) {
