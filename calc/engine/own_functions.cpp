@@ -443,6 +443,10 @@ const OwnFunction* ownFunctionOf(const giac::unary_function_ptr& op) {
   return f == byObject.end() ? nullptr : f->second;
 }
 
+bool holdsOwnFunction(const gen& g) {
+  return anyPart(g, [](const gen& x) { return x.type == giac::_SYMB && ownFunctionOf(x._SYMBptr->sommet); });
+}
+
 gen ownCall(const std::string& name, const std::vector<gen>& args) {
   const giac::unary_function_ptr* op = ownFunction(name, args.size());
   if (!op) throw EngineError(name + " does not take " + std::to_string(args.size()) + " arguments");

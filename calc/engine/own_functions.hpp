@@ -35,6 +35,9 @@ const giac::unary_function_ptr* ownFunction(const std::string& name, std::size_t
 // The entry of an engine function that is one of ours, or nullptr.
 const OwnFunction* ownFunctionOf(const giac::unary_function_ptr& op);
 
+// Whether some part of g is an application of a function of ours.
+bool holdsOwnFunction(const giac::gen& g);
+
 // The application of a function of ours to its arguments, unevaluated.
 giac::gen ownCall(const std::string& name, const std::vector<giac::gen>& args);
 

@@ -178,6 +178,13 @@ INSTANTIATE_TEST_SUITE_P(Families, AnswersInTheFamilies,
                                          AnswerCase{"cosh(3*x)/x", "Chi(3*x)"},
                                          AnswerCase{"exp(-3*x)/x", "-E1(3*x)"}));
 
+// The engine's definite integration answers undef for functions it does not
+// know: that is no value, and the integral stays unevaluated, not nan.
+TEST(AnswersInTheFamilies, DefiniteIntegralsWithoutAValueStayUnevaluated) {
+  const Expr r = engine::integral(read("erfi(x)").expr(), engine::symbol("x"), engine::integer(0), engine::integer(1));
+  EXPECT_EQ(engine::print(r), "integrate(erfi(x), x, 0, 1)");
+}
+
 TEST(AnswersInTheFamilies, HarmonicNumbersSumTheirTerms) {
   const Expr s = engine::sum(read("1/(k + 1)").expr(), engine::symbol("k"), engine::integer(0), engine::symbol("m"));
   EXPECT_EQ(engine::print(s), "harmonic(m + 1)");

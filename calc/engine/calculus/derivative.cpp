@@ -169,10 +169,7 @@ gen chainRule(const gen& g, const gen& x) {
 // by the chain rule (the engine takes (u, k) for one argument), and so are
 // our own functions, which the engine does not know.
 gen enginesDerivative(const gen& f, const gen& x) {
-  const bool ours = detail::anyPart(f, [](const gen& g) {
-    return g.type == giac::_SYMB && detail::ownFunctionOf(g._SYMBptr->sommet) != nullptr;
-  });
-  if (!ours && !giac::has_op(f, *giac::at_LambertW)) return giac::derive(f, x, ctx());
+  if (!detail::holdsOwnFunction(f) && !giac::has_op(f, *giac::at_LambertW)) return giac::derive(f, x, ctx());
   return giac::eval(chainRule(f, x), 1, ctx());
 }
 
