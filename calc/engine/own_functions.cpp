@@ -216,12 +216,12 @@ std::optional<gen> exactValue(const std::string& name, const std::vector<gen>& a
     const bool flip = n < 0 && ((-n) % 2 == (lucas ? 1 : 0));
     return flip ? -f0 : f0;
   }
-  if (name == "harmonic" && a.size() == 1 && smallInteger(x, 0, 10000, n)) {
+  if (name == "harmonic" && a.size() == 1 && smallInteger(x, 0, 2000, n)) {
     gen h = 0;
     for (long k = 1; k <= n; ++k) h = h + giac::rdiv(gen(1), gen(static_cast<int>(k)), ctx());
     return h;
   }
-  if (name == "harmonic" && a.size() == 2 && smallInteger(x, 0, 1000, n) && smallInteger(a[1], -100, 100, m)) {
+  if (name == "harmonic" && a.size() == 2 && smallInteger(x, 0, 500, n) && smallInteger(a[1], -100, 100, m)) {
     gen h = 0;
     for (long k = 1; k <= n; ++k)
       h = h + giac::pow(gen(static_cast<int>(k)), gen(static_cast<int>(-m)), ctx());
