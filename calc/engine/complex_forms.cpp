@@ -126,8 +126,32 @@ bool mayRewriteUnfaithfully(const giac::gen& g) {
     if (op == *giac::at_pow) return isPower(x) && exponentOf(x).type != giac::_INT_;
     return op == *giac::at_sqrt || op == *giac::at_ln || op == *giac::at_asin || op == *giac::at_acos ||
            op == *giac::at_atan || op == *giac::at_acot || op == *giac::at_asinh || op == *giac::at_acosh ||
-           op == *giac::at_atanh || op == *giac::at_LambertW;
+           op == *giac::at_atanh || op == *giac::at_LambertW || isKeptAsTyped(op);
   });
+}
+
+bool isKeptAsTyped(const giac::unary_function_ptr& op) {
+  return op == *giac::at_asinh || op == *giac::at_acosh || op == *giac::at_atanh || op == *giac::at_coth ||
+         op == *giac::at_sech || op == *giac::at_csch || op == *giac::at_acoth || op == *giac::at_asec ||
+         op == *giac::at_acsc;
+}
+
+namespace {
+
+std::size_t keptAsTypedNodes(const giac::gen& g) {
+  std::size_t n = 0;
+  anyPart(g, [&](const gen& x) {
+    if (x.type == giac::_SYMB && isKeptAsTyped(x._SYMBptr->sommet) && !freeIdentifiers(x).empty()) ++n;
+    return false;
+  });
+  return n;
+}
+
+}  // namespace
+
+bool dropsTypedFunctions(const giac::gen& evaluated, const giac::gen& typed) {
+  const std::size_t kept = keptAsTypedNodes(typed);
+  return kept != 0 && keptAsTypedNodes(evaluated) < kept;
 }
 
 }  // namespace morvanta::engine::detail

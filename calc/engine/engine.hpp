@@ -43,6 +43,9 @@ std::optional<Expr> constant(const std::string& name);
 bool isFunction(const std::string& name);
 // Calls a function of the table; throws EngineError on unsuitable arguments.
 Expr call(const std::string& name, const std::vector<Expr>& args);
+// The parameters of hyper((a1, ...), (b1, ...), z): one argument that holds
+// several values.
+Expr parameterList(const std::vector<Expr>& items);
 // Names of the table, for documentation and tests.
 std::vector<std::string> functionNames();
 std::vector<std::string> constantNames();

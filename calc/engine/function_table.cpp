@@ -3,14 +3,17 @@
 // names, argument counts and engine functions, and the call of one of them
 // on values.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "calc/engine/faithful.hpp"
 #include "calc/engine/giac.hpp"
+#include "calc/engine/own_functions.hpp"
 #include "calc/report/failure.hpp"
 
 namespace morvanta::engine {
@@ -36,6 +39,30 @@ std::function<gen(const std::vector<gen>&)> direct(const giac::unary_function_pt
 FunctionEntry plain(const giac::unary_function_ptr* const* op, std::size_t minArgs = 1,
                     std::size_t maxArgs = 1) {
   return {op, minArgs, maxArgs, direct(op)};
+}
+
+// An engine function that the engine rewrites into others on sight
+// (atanh(x) into log((x + 1)/(1 - x))/2, sech(x) into 1/cosh(x)): of a
+// symbolic argument it stays as typed; of a number it is the engine's value.
+FunctionEntry keptAsTyped(const giac::unary_function_ptr* const* op) {
+  return {op, 1, 1, [op, engine = direct(op)](const std::vector<gen>& a) {
+            if (!freeIdentifiers(a[0]).empty()) return gen(giac::symbolic(*op, a[0]));
+            return engine(a);
+          }};
+}
+
+// A function of our own, of one of the numbers of arguments it takes.
+FunctionEntry ours(const std::string& name) {
+  FunctionEntry e{nullptr, 99, 0, [name](const std::vector<gen>& a) {
+                    return giac::eval(ownCall(name, a), 1, ctx());
+                  }};
+  for (const auto& f : ownFunctions()) {
+    if (name != f.name) continue;
+    if (!e.op) e.op = f.op;
+    e.minArgs = std::min(e.minArgs, f.arity);
+    e.maxArgs = std::max(e.maxArgs, f.arity);
+  }
+  return e;
 }
 
 // The mathematical functions that field text can name, under the notation's
@@ -64,9 +91,9 @@ const std::map<std::string, FunctionEntry>& functionTable() {
     t["sinh"] = plain(&giac::at_sinh);
     t["cosh"] = plain(&giac::at_cosh);
     t["tanh"] = plain(&giac::at_tanh);
-    t["asinh"] = plain(&giac::at_asinh);
-    t["acosh"] = plain(&giac::at_acosh);
-    t["atanh"] = plain(&giac::at_atanh);
+    t["asinh"] = keptAsTyped(&giac::at_asinh);
+    t["acosh"] = keptAsTyped(&giac::at_acosh);
+    t["atanh"] = keptAsTyped(&giac::at_atanh);
     t["Abs"] = plain(&giac::at_abs);
     t["sign"] = plain(&giac::at_sign);
     t["floor"] = plain(&giac::at_floor);
@@ -89,6 +116,13 @@ const std::map<std::string, FunctionEntry>& functionTable() {
     t["Ci"] = plain(&giac::at_Ci);
     t["LambertW"] = plain(&giac::at_LambertW, 1, 2);
     t["Min"] = plain(&giac::at_min, 1, 64);
+    t["coth"] = keptAsTyped(&giac::at_coth);
+    t["sech"] = keptAsTyped(&giac::at_sech);
+    t["csch"] = keptAsTyped(&giac::at_csch);
+    t["acoth"] = keptAsTyped(&giac::at_acoth);
+    t["asec"] = keptAsTyped(&giac::at_asec);
+    t["acsc"] = keptAsTyped(&giac::at_acsc);
+    for (const auto& f : ownFunctions()) t.emplace(f.name, ours(f.name));
     t["Max"] = plain(&giac::at_max, 1, 64);
     return t;
   }();
@@ -98,8 +132,14 @@ const std::map<std::string, FunctionEntry>& functionTable() {
 }  // namespace
 
 std::optional<std::string> notationName(const giac::unary_function_ptr& f) {
-  for (const auto& [name, entry] : functionTable())
-    if (**entry.op == f) return name;
+  // By the engine's function object, looked up once per printed call.
+  static const std::unordered_map<const void*, std::string> names = [] {
+    std::unordered_map<const void*, std::string> m;
+    for (const auto& own : ownFunctions()) m.emplace((**own.op).ptr(), own.name);
+    for (const auto& [name, entry] : functionTable()) m.emplace((**entry.op).ptr(), name);
+    return m;
+  }();
+  if (auto n = names.find(f.ptr()); n != names.end()) return n->second;
   return std::nullopt;
 }
 
@@ -109,6 +149,12 @@ using namespace detail;
 using giac::gen;
 
 bool isFunction(const std::string& name) { return functionTable().count(name) != 0; }
+
+Expr parameterList(const std::vector<Expr>& items) {
+  giac::vecteur v;
+  for (const auto& e : items) v.push_back(G(e));
+  return wrap(gen(v, giac::_LIST__VECT));
+}
 
 std::vector<std::string> functionNames() {
   std::vector<std::string> names;
@@ -124,6 +170,7 @@ gen typedCall(const std::string& name, const std::vector<gen>& a) {
     return giac::symbolic(giac::at_prod, seq({giac::symbolic(giac::at_ln, a[0]),
                                               giac::symbolic(giac::at_inv, giac::symbolic(giac::at_ln, a[1]))}));
   if (name == "polygamma") return giac::symbolic(giac::at_Psi, seq({a[1], a[0]}));
+  if (ownFunction(name, a.size())) return ownCall(name, a);
   return giac::symbolic(**functionTable().at(name).op, a.size() == 1 ? a[0] : seq(a));
 }
 

@@ -289,6 +289,11 @@ bool contradicts(const giac::gen& a, const giac::gen& b);
 // Whether the engine's evaluation of g may rewrite it by real-only rules:
 // g holds roots, non-integer powers, logarithms or inverse functions.
 bool mayRewriteUnfaithfully(const giac::gen& g);
+// The engine's functions that it rewrites into others on sight (atanh(x) into
+// logarithms, sech(x) into 1/cosh(x)), which of a symbolic argument stay as
+// typed; and whether an evaluation rewrote some of those that typed holds.
+bool isKeptAsTyped(const giac::unary_function_ptr& op);
+bool dropsTypedFunctions(const giac::gen& evaluated, const giac::gen& typed);
 
 // Runs an engine operation until it has done the work of the given
 // milliseconds (kWorkPerMs units each), so that whether it finishes does not

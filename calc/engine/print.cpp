@@ -443,8 +443,14 @@ Text symbolicNode(const gen& g) {
     if (a.size() == 1) a.insert(a.begin(), gen(0));
     else std::swap(a[0], a[1]);
   }
+  // The parameters of hyper are tuples in the notation.
+  const bool hyper = functionName(op) == "hyper";
   std::string s = functionName(op) + "(";
-  for (std::size_t i = 0; i < a.size(); ++i) s += (i ? ", " : "") + print(a[i]).s;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const bool tuple = hyper && i < 2 && a[i].type == giac::_VECT;
+    s += (i ? ", " : "") +
+         (tuple ? list(std::vector<gen>(a[i]._VECTptr->begin(), a[i]._VECTptr->end()), "(", ")") : print(a[i]).s);
+  }
   return {s + ")", kAtom};
 }
 

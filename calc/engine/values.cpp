@@ -155,6 +155,7 @@ bool holdsFloatInfinity(const gen& g) {
 
 gen faithful(const gen& evaluated, const gen& typed) {
   if (holdsFloatInfinity(evaluated) && !holdsFloatInfinity(typed)) return typed;
+  if (dropsTypedFunctions(evaluated, typed)) return typed;
   return rewritesFaithfully(evaluated, typed) ? evaluated : typed;
 }
 

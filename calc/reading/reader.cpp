@@ -279,7 +279,18 @@ class Reader {
       Token at = tok_;
       EngineValue a = sum();
       if (args.empty()) checkFactorialSize(name, a);
-      args.push_back(scalarExpr(a, at));
+      // hyper((a1, ...), (b1, ...), z): its first two arguments are tuples
+      // of parameters, a single value a tuple of one.
+      if (name.text == "hyper" && args.size() < 2) {
+        std::vector<Expr> items;
+        if (a.isTuple())
+          for (const auto& item : a.tuple().items) items.push_back(scalarExpr(item, at));
+        else
+          items.push_back(scalarExpr(a, at));
+        args.push_back(engine::parameterList(items));
+      } else {
+        args.push_back(scalarExpr(a, at));
+      }
       if (tok_.kind != Tok::Comma) break;
       advance();
     }

@@ -18,6 +18,7 @@
 #include "calc/engine/float_policy.hpp"
 #include "calc/engine/giac.hpp"
 #include "calc/engine/judge/judge.hpp"
+#include "calc/engine/own_functions.hpp"
 #include "calc/report/failure.hpp"
 
 namespace morvanta::engine {
@@ -100,6 +101,10 @@ gen integrate(const gen& f, const gen& x, const gen& a, const gen& b) {
       return v[0];
     return giac::symbolic(giac::at_integrate, seq({f, x, a, b}));
   }
+  // The engine knows nothing of our own functions: its undefined value of an
+  // integral of one (erfi(x) over 0..1) is no value, and the integral stays
+  // unevaluated.
+  if (giac::is_undef(r) && detail::holdsOwnFunction(f)) return giac::symbolic(giac::at_integrate, seq({f, x, a, b}));
   return r;
 }
 

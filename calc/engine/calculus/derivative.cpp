@@ -14,6 +14,7 @@
 #include "calc/engine/giac.hpp"
 #include "calc/engine/judge/judge.hpp"
 #include "calc/engine/tidy/tidy.hpp"
+#include "calc/engine/own_functions.hpp"
 #include "calc/report/failure.hpp"
 
 namespace morvanta::engine {
@@ -89,6 +90,7 @@ gen replaced(const gen& g, const gen& t, const gen& u) {
 // wherever Re(t) < 0; 1/(sqrt(t - 1)*sqrt(t + 1)) holds on the principal
 // branches everywhere.
 gen outerDerivative(const giac::unary_function_ptr& op, const gen& t) {
+  if (auto d = detail::partialDerivative(op, {t}, 0)) return *d;
   if (op == *giac::at_acosh)
     return inverse(product(giac::symbolic(giac::at_sqrt, giac::symbolic(giac::at_plus, seq({t, gen(-1)}))),
                            giac::symbolic(giac::at_sqrt, giac::symbolic(giac::at_plus, seq({t, gen(1)})))));
@@ -144,6 +146,18 @@ gen chainRule(const gen& g, const gen& x) {
   if (op == *giac::at_LambertW && a.size() == 2) {
     return product(product(g, chainRule(a[0], x)), inverse(product(a[0], sumOf(g, 1))));
   }
+  if (detail::ownFunctionOf(op)) {
+    // Our own functions, argument by argument; one without a known partial
+    // derivative in an argument that holds x leaves the whole unevaluated.
+    std::vector<gen> terms;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!dependsOn(a[i], x)) continue;
+      auto p = detail::partialDerivative(op, a, i);
+      if (!p) return giac::symbolic(giac::at_derive, seq({g, x}));
+      terms.push_back(product(*p, chainRule(a[i], x)));
+    }
+    return flatNode(&giac::at_plus, std::move(terms));
+  }
   if (a.size() != 1) return giac::derive(g, x, ctx());
   const gen& t = argumentSymbol();
   gen outer = replaced(outerDerivative(op, t), t, a[0]);
@@ -151,9 +165,10 @@ gen chainRule(const gen& g, const gen& x) {
 }
 
 // The engine's derivative, with LambertW(u, k) of a given branch k taken
-// by the chain rule (the engine takes (u, k) for one argument).
+// by the chain rule (the engine takes (u, k) for one argument), and so are
+// our own functions, which the engine does not know.
 gen enginesDerivative(const gen& f, const gen& x) {
-  if (!giac::has_op(f, *giac::at_LambertW)) return giac::derive(f, x, ctx());
+  if (!detail::holdsOwnFunction(f) && !giac::has_op(f, *giac::at_LambertW)) return giac::derive(f, x, ctx());
   return giac::eval(chainRule(f, x), 1, ctx());
 }
 
@@ -204,7 +219,9 @@ static Expr derivativeOfExact(const Expr& f, const Expr& x) {
   if (nodesUpTo(own, kLargeAnswerNodes) >= kLargeAnswerNodes) return wrap(own);
   const bool largeInput = nodesUpTo(fg, kLargeInputNodes) >= kLargeInputNodes;
   gen raw = largeInput ? own : guarded([&] { return enginesDerivative(fg, xg); });
-  const bool rawKept = !largeInput && !detail::bringsInRealOnlyForms(raw, fg);
+  // A raw answer that holds diff(...) is the engine not knowing a function.
+  const bool rawKept =
+      !largeInput && !detail::bringsInRealOnlyForms(raw, fg) && !detail::hasOp(raw, *giac::at_derive);
   gen ownEvaluated = guarded([&] { return giac::eval(own, 1, ctx()); });
   // The engine's form first, then the chain rule's, evaluated where that is
   // faithful to it. Whether it is costs a comparison at dozens of points,

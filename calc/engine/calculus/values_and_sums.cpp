@@ -15,6 +15,7 @@
 #include "calc/engine/calculus/region.hpp"
 #include "calc/engine/float_policy.hpp"
 #include "calc/engine/giac.hpp"
+#include "calc/engine/own_functions.hpp"
 #include "calc/report/failure.hpp"
 
 namespace morvanta::engine {
@@ -215,7 +216,7 @@ static Expr sumOfExact(const Expr& term, const Expr& k, const Expr& lower, const
   if (!r) return wrap(giac::symbolic(giac::at_sum, question));
   if (failure) detail::rethrowAsFailure(std::runtime_error(*failure));
   detail::checkResult(*r);
-  return simplify(wrap(*r));
+  return simplify(wrap(detail::inOwnFunctions(*r)));
 }
 
 static ConditionalResult seriesSumOfExact(const Expr& term, const Expr& k, const Expr& lower, const Expr& upper) {

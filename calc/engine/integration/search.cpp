@@ -12,6 +12,7 @@
 #include "calc/engine/integration/integral.hpp"
 #include "calc/engine/integration/rules.hpp"
 #include "calc/engine/tidy/tidy.hpp"
+#include "calc/engine/own_functions.hpp"
 
 namespace morvanta::engine {
 namespace integration {
@@ -193,7 +194,10 @@ RuleAnswer integralByRule(const Expr& f, const Expr& x) {
     bool clean = true;
     for (const auto& v : giac::lidnt(r->value))
       if (isStandIn(v)) clean = false;
-    if (clean) return {wrap(tidy::tidiedAntiderivative(r->value, exactParts, G(x))), r->rule};
+    // Written with our own functions where they are the answer.
+    if (clean)
+      return {wrap(tidy::tidiedAntiderivative(detail::antiderivativeInOwnFunctions(r->value), exactParts, G(x))),
+              r->rule};
   }
   return {wrap(giac::symbolic(giac::at_integrate, seq({integrand, G(x)}))), "", d.over()};
 }

@@ -12,8 +12,10 @@
 #include <giac/static_extern.h>
 #include <mpfr.h>
 
+#include <algorithm>
 #include <map>
 
+#include "calc/engine/giac.hpp"
 #include "calc/engine/judge/tape.hpp"
 
 namespace morvanta::engine::detail {
@@ -97,8 +99,34 @@ struct Compiler {
     return std::nullopt;
   }
 
+  // A function of the table of ball functions, on its operands in order.
+  int table(const BallFunction& f, const std::vector<gen>& args) {
+    if (int(args.size()) != f.arity) return fail();
+    std::vector<int> nodes;
+    for (const auto& a : args) nodes.push_back(node(a));
+    if (!ok) return -1;
+    const int start = int(t.operands.size());
+    t.operands.insert(t.operands.end(), nodes.begin(), nodes.end());
+    t.tables.push_back(&f);
+    if (!analyticFunction(f)) t.analytic = false;
+    return emit(Op::Table, start, f.arity, long(t.tables.size()) - 1);
+  }
+
+  // The table's functions that have no complex derivative: steps, residues,
+  // real roots, the argument of a point.
+  static bool analyticFunction(const BallFunction& f) {
+    static const char* const kNotAnalytic[] = {"Heaviside", "DiracDelta", "KroneckerDelta", "Mod", "frac",
+                                               "real_root", "atan2", "gcd", "lcm"};
+    const auto name = notationName(**f.op);
+    if (!name) return true;
+    for (const char* n : kNotAnalytic)
+      if (*name == n) return false;
+    return true;
+  }
+
   int function(const giac::unary_function_ptr& op, const gen& feuille) {
     const std::vector<gen> args = argumentsOf(feuille);
+    if (const BallFunction* f = ballFunction(op)) return table(*f, args);
     if (op == *giac::at_plus) return chain(Op::Add, args);
     if (op == *giac::at_prod) return chain(Op::Mul, args);
     if (op == *giac::at_min || op == *giac::at_max) {
@@ -257,6 +285,7 @@ Complex midpointOf(const acb_t z) {
 }
 
 Tape::~Tape() {
+  if (arguments) _acb_vec_clear(arguments, argumentCount);
   if (constants) _acb_vec_clear(constants, constantCount);
   if (values) _acb_vec_clear(values, long(code.size()));
   if (derivatives) _acb_vec_clear(derivatives, long(code.size()));
@@ -280,6 +309,9 @@ CompiledExpression::CompiledExpression(const giac::gen& g, const std::vector<gia
   t.constantCount = long(c.constantGens.size());
   t.constants = _acb_vec_init(t.constantCount);
   for (long k = 0; k < t.constantCount; ++k) setNumber(t.constants + k, c.constantGens[std::size_t(k)]);
+  for (const auto& in : t.code)
+    if (in.op == Op::Table) t.argumentCount = std::max(t.argumentCount, long(in.b));
+  if (t.argumentCount > 0) t.arguments = _acb_vec_init(t.argumentCount);
   t.values = _acb_vec_init(long(t.code.size()));
   t.derivatives = _acb_vec_init(long(t.code.size()));
   acb_init(t.t1);
@@ -294,6 +326,23 @@ CompiledExpression& CompiledExpression::operator=(CompiledExpression&&) noexcept
 bool CompiledExpression::evaluable() const { return tape_->evaluable; }
 bool CompiledExpression::analytic() const { return tape_->analytic; }
 
+bool Tape::runTable(const Instruction& in, acb_ptr v, acb_ptr d, long prec, bool wantDerivative) {
+  const BallFunction& f = *tables[std::size_t(in.n)];
+  for (long i = 0; i < in.b; ++i) acb_set(arguments + i, values + operands[std::size_t(in.a + i)]);
+  if (!f.value(v, arguments, prec)) return false;
+  if (wantDerivative) {
+    // The chain rule over every operand that moves.
+    acb_zero(d);
+    for (long i = 0; i < in.b; ++i) {
+      acb_srcptr di = derivatives + operands[std::size_t(in.a + i)];
+      if (acb_is_zero(di)) continue;
+      if (!f.partial(t1, arguments, int(i), prec)) return false;
+      acb_addmul(d, t1, di, prec);
+    }
+  }
+  return acb_is_finite(v) && (!wantDerivative || acb_is_finite(d));
+}
+
 bool Tape::run(const std::vector<Complex>& point, long prec, bool wantDerivative, Complex direction) {
   metCut = false;
   if (!evaluable) return false;
@@ -301,6 +350,10 @@ bool Tape::run(const std::vector<Complex>& point, long prec, bool wantDerivative
     const Instruction& in = code[k];
     acb_ptr v = values + k;
     acb_ptr d = derivatives + k;
+    if (in.op == Op::Table) {
+      if (!runTable(in, v, d, prec, wantDerivative)) return false;
+      continue;
+    }
     acb_srcptr u = in.a >= 0 ? values + in.a : nullptr;
     acb_srcptr du = in.a >= 0 ? derivatives + in.a : nullptr;
     acb_srcptr w = in.b >= 0 ? values + in.b : nullptr;

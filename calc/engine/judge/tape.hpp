@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "calc/engine/judge/ball_functions.hpp"
 #include "calc/engine/judge/judge.hpp"
 
 namespace morvanta::engine::detail {
@@ -20,6 +21,10 @@ enum class Op {
   Sinh, Cosh, Tanh, Asinh, Acosh, Atanh,
   Abs, Sign, Re, Im, Conj, Arg, Floor, Ceil, Min, Max,
   Erf, Erfc, Ei, Si, Ci, Gamma, Factorial, LogGamma, Polygamma, Zeta, LambertW, Binomial,
+  // A function of the table of ball functions (judge/ball_functions.hpp):
+  // `a` is where its operands start in Tape::operands, `b` how many, `n`
+  // its place in Tape::tables.
+  Table,
 };
 
 struct Instruction {
@@ -38,6 +43,8 @@ struct Tape {
   // derivative along `direction` in the first variable. False where some
   // value is not finite.
   bool run(const std::vector<Complex>& point, long prec, bool derivative, Complex direction);
+  // One Table instruction: its value into v and, where asked, its derivative into d.
+  bool runTable(const Instruction& in, acb_ptr v, acb_ptr d, long prec, bool derivative);
   acb_srcptr value() const { return values + (code.size() - 1); }
   acb_srcptr derivative() const { return derivatives + (code.size() - 1); }
 
@@ -45,6 +52,10 @@ struct Tape {
   bool analytic = true;
   bool metCut = false;  // in the last run
   std::vector<Instruction> code;
+  std::vector<int> operands;                  // of the Table instructions
+  std::vector<const BallFunction*> tables;    // their functions
+  acb_ptr arguments = nullptr;                // room for the largest Table's operands
+  long argumentCount = 0;
   acb_ptr constants = nullptr;
   long constantCount = 0;
   acb_ptr values = nullptr;
