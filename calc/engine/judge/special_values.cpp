@@ -30,59 +30,29 @@ using Complex = std::complex<long double>;
 
 enum class Special { Erf, Erfc, Ei, Si, Ci, Gamma, Factorial, Zeta };
 
+// The special functions, each once: what it is, the engine function, its
+// name in the notation.
+struct SpecialEntry {
+  Special f;
+  const giac::unary_function_ptr* const* op;
+  const char* name;
+};
+const SpecialEntry kSpecials[] = {
+    {Special::Erf, &giac::at_erf, "erf"},           {Special::Erfc, &giac::at_erfc, "erfc"},
+    {Special::Ei, &giac::at_Ei, "Ei"},              {Special::Si, &giac::at_Si, "Si"},
+    {Special::Ci, &giac::at_Ci, "Ci"},              {Special::Gamma, &giac::at_Gamma, "gamma"},
+    {Special::Factorial, &giac::at_factorial, "factorial"}, {Special::Zeta, &giac::at_Zeta, "zeta"},
+};
+
 std::optional<Special> special(const giac::unary_function_ptr& op) {
-  if (op == *giac::at_erf) return Special::Erf;
-  if (op == *giac::at_erfc) return Special::Erfc;
-  if (op == *giac::at_Ei) return Special::Ei;
-  if (op == *giac::at_Si) return Special::Si;
-  if (op == *giac::at_Ci) return Special::Ci;
-  if (op == *giac::at_Gamma) return Special::Gamma;
-  if (op == *giac::at_factorial) return Special::Factorial;
-  if (op == *giac::at_Zeta) return Special::Zeta;
+  for (const auto& e : kSpecials)
+    if (op == **e.op) return e.f;
   return std::nullopt;
 }
 
-const giac::unary_function_ptr& opOf(Special f) {
-  switch (f) {
-    case Special::Erf:
-      return *giac::at_erf;
-    case Special::Erfc:
-      return *giac::at_erfc;
-    case Special::Ei:
-      return *giac::at_Ei;
-    case Special::Si:
-      return *giac::at_Si;
-    case Special::Ci:
-      return *giac::at_Ci;
-    case Special::Gamma:
-      return *giac::at_Gamma;
-    case Special::Factorial:
-      return *giac::at_factorial;
-    case Special::Zeta:
-      return *giac::at_Zeta;
-  }
-  return *giac::at_Zeta;
-}
-
 const char* name(Special f) {
-  switch (f) {
-    case Special::Erf:
-      return "erf";
-    case Special::Erfc:
-      return "erfc";
-    case Special::Ei:
-      return "Ei";
-    case Special::Si:
-      return "Si";
-    case Special::Ci:
-      return "Ci";
-    case Special::Gamma:
-      return "gamma";
-    case Special::Factorial:
-      return "factorial";
-    case Special::Zeta:
-      return "zeta";
-  }
+  for (const auto& e : kSpecials)
+    if (e.f == f) return e.name;
   return "";
 }
 
