@@ -31,6 +31,8 @@ constexpr double kNormalFormTermBound = 2000;
 // The full normal form pays off on small results; on large radical
 // expressions it is slow and rarely shorter.
 constexpr std::size_t kNormalFormCharacters = 120;
+// Sums inside are normalised on results shorter than this.
+constexpr std::size_t kNormalisedArgumentsCharacters = 100;
 
 // The work of one stage, shared out among the engine's operations in turn:
 // each may take what the ones before it left.
@@ -70,11 +72,17 @@ std::vector<gen> candidateForms(const gen& g, const std::optional<gen>& x, int b
     last = *e;
     addOnce(prepared, last);
   }
-  for (auto rewrite : {numberRootsReduced, powersJoined, argumentsNormalised})
+  // Normalising every sum inside prints each candidate again and again: on
+  // a long result (the default system's values) that costs more than the
+  // calculation itself, for little.
+  const bool small = !detail::containsFloat(last) && sizeOf(last).characters < kNormalisedArgumentsCharacters;
+  for (auto rewrite : {numberRootsReduced, powersJoined, argumentsNormalised}) {
+    if (rewrite == argumentsNormalised && !small) continue;
     if (auto r = rewritten(rewrite, last)) {
       last = *r;
       addOnce(prepared, last);
     }
+  }
   for (auto rewrite : {trigonometricBySines, trigonometricByCosines})
     if (auto r = rewritten(rewrite, last)) addOnce(prepared, *r);
 
@@ -97,7 +105,8 @@ std::vector<gen> candidateForms(const gen& g, const std::optional<gen>& x, int b
       // The engine's factors can hold powers of one base apart again, and
       // its normal forms over roots can leave sums unnormalised inside.
       if (auto j = rewritten(powersJoined, e)) addOnce(forms, *j);
-      if (auto n = rewritten(argumentsNormalised, e)) addOnce(forms, *n);
+      if (small)
+        if (auto n = rewritten(argumentsNormalised, e)) addOnce(forms, *n);
     }
   }
   const std::size_t joined = forms.size();
