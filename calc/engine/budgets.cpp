@@ -22,7 +22,10 @@ namespace {
 
 // One thread for the whole run that raises the engine's interrupt flag when
 // an armed budget runs out. Arming and disarming only take a lock: no thread
-// is started or joined per engine call.
+// is started or joined per engine call, and the thread is woken only when a
+// budget ends before the time it already waits for. A budget armed after
+// another waits out the earlier one's time first and then its own, so that
+// the many short engine calls of one calculation cost no switch of threads.
 class Watchdog {
  public:
   static Watchdog& instance() {
@@ -37,7 +40,7 @@ class Watchdog {
     armed_ = true;
     expired_ = false;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    cv_.notify_one();
+    if (deadline_ < waitingUntil_) cv_.notify_one();
     return generation_;
   }
 
@@ -55,11 +58,13 @@ class Watchdog {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
       if (!armed_) {
+        waitingUntil_ = Clock::time_point::max();
         cv_.wait(lock);
         continue;
       }
       unsigned g = generation_;
-      if (cv_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ && g == generation_) {
+      waitingUntil_ = deadline_;
+      if (cv_.wait_until(lock, waitingUntil_) == std::cv_status::timeout && armed_ && g == generation_) {
         expired_ = true;
         armed_ = false;
         giac::ctrl_c = true;
@@ -72,7 +77,11 @@ class Watchdog {
   bool armed_ = false;
   bool expired_ = false;
   unsigned generation_ = 0;
-  std::chrono::steady_clock::time_point deadline_;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point deadline_;
+  // What the thread waits for: the deadline it sleeps until, or the end of
+  // time while nothing is armed.
+  Clock::time_point waitingUntil_ = Clock::time_point::max();
 };
 
 }  // namespace
