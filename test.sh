@@ -68,6 +68,8 @@ sanitizer_tests() {
   # they run for memory errors only (a finding aborts the process; a missed antiderivative only
   # fails its row, exit status 1).
   local searches='Integrals/Antiderivative.*:Integrals/Unevaluated.*:*/RuleFamily.*:Definite/IntegralFromAnAntiderivative.*'
+  # The judge's table of branch-sensitive integrands is searches too.
+  local judgedSearches='Table/BranchIntegrals.*'
   # The engine's own integration of x**3/(a + b*(c + d*x)**4), which the two
   # tests of the settings an operation or a calculation leaves behind need,
   # trips the alignment check inside the engine's values (a finding inside
@@ -78,12 +80,18 @@ sanitizer_tests() {
   # So do the tests of memory left behind: the address sanitizer keeps freed
   # blocks in quarantine and answers for the allocator's figures itself.
   ctest --test-dir "$dir" --output-on-failure -j2 \
-    -E '^(Integrals/Antiderivative|Integrals/Unevaluated|[A-Za-z]+/RuleFamily|Definite/IntegralFromAnAntiderivative)\.|^CalculationEnd\.LeavesTheEngineSettingsAsTheyWere$|^EngineOperation\.LeavesTheEngineSettingsAsItFoundThem$|^IntegralDeterminism\.|^reliability\.(MemoryGrowth|Values/LambertWNumeric)\.' ||
+    -E '^(Integrals/Antiderivative|Integrals/Unevaluated|[A-Za-z]+/RuleFamily|Definite/IntegralFromAnAntiderivative|Table/BranchIntegrals)\.|^CalculationEnd\.LeavesTheEngineSettingsAsTheyWere$|^EngineOperation\.LeavesTheEngineSettingsAsItFoundThem$|^IntegralDeterminism\.|^reliability\.(MemoryGrowth|Values/LambertWNumeric)\.' ||
     rerun_failed "$dir"
   local status=0
   "$dir/bin/calc_tests" --gtest_filter="$searches" --gtest_brief=1 || status=$?
   if ((status > 1)); then
     echo "sanitizer finding in the antiderivative searches (exit status $status)" >&2
+    return 1
+  fi
+  status=0
+  "$dir/bin/judge_tests" --gtest_filter="$judgedSearches" --gtest_brief=1 || status=$?
+  if ((status > 1)); then
+    echo "sanitizer finding in the judge's searches (exit status $status)" >&2
     return 1
   fi
 }
