@@ -71,7 +71,10 @@ std::optional<Enclosure> valueAt(const CompiledExpression& e, const std::vector<
 // undecided: as many bits as they lost, and 64 more. Far out (sinh(x)**7 at
 // x = 10) the terms of an answer cancel to hundreds of digits.
 std::optional<long> lastPrecision(const acb_t a, const acb_t b) {
-  const long lost = kPrecisions[2] - std::min(acb_rel_accuracy_bits(a), acb_rel_accuracy_bits(b));
+  // A ball around zero has no relative accuracy (Arb says -ARF_PREC_EXACT):
+  // it counts as more lost than any precision would win back.
+  const long accuracy = std::max(long(std::min(acb_rel_accuracy_bits(a), acb_rel_accuracy_bits(b))), -long(kMostBits));
+  const long lost = kPrecisions[2] - accuracy;
   if (lost < 64 || lost > kMostBits) return std::nullopt;
   return lost + 128;
 }
