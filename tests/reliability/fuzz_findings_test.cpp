@@ -38,6 +38,9 @@ std::vector<Finding> findings() {
       {"erfc_of_a_huge_float",
        "x**(1/2)+x**(3/erfc(2--+44444444444444444.4)+x**(-1/2444444444444444444+)-x"},
       {"special_functions_far_out", "erf(1e5)+Si(-4e16)*Ci(1e300)+gamma(1e20*I)"},
+      // - the engine's exact zeta of a large even integer is a Bernoulli
+      //   number it computes for minutes, deaf to the interrupt flag
+      {"zeta_of_a_large_even_integer", "x*0*500,-41*I-zeta(747564)"},
       // - read back with x bound to a float, the engine's product of the float
       //   and erfc of a large negative integer evaluated that erfc its own way
       //   and never returned

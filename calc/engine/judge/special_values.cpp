@@ -221,6 +221,22 @@ void checkFactorialSize(Special f, const gen& arg) {
 }
 
 
+// The engine's exact zeta of an even positive or a negative integer is a
+// Bernoulli number, whose digits grow as n*log(n) and whose computation does
+// not answer the interrupt flag: zeta(747564) ran for minutes. Beyond this
+// modulus the value is refused, as a factorial beyond its digit bound is.
+constexpr long kLargestExactZetaInteger = 1000;
+
+void checkZetaSize(Special f, const gen& arg) {
+  if (f != Special::Zeta || (arg.type != giac::_INT_ && arg.type != giac::_ZINT)) return;
+  const double n = giac::evalf_double(arg, 1, ctx())._DOUBLE_val;
+  const bool bernoulli = n < 0 || std::fmod(n, 2.0) == 0;
+  if (!bernoulli || std::fabs(n) <= double(kLargestExactZetaInteger)) return;
+  throw NotSupported("zeta of " + print(wrap(arg)) + " has no exact value here: its Bernoulli number is too large " +
+                     "(integers up to " + std::to_string(kLargestExactZetaInteger) +
+                     " in modulus; a decimal argument gives a decimal value)");
+}
+
 }  // namespace
 
 bool isSpecialFunction(const giac::unary_function_ptr& op) {
@@ -299,6 +315,7 @@ gen applySpecialFunction(const giac::unary_function_ptr& op, const gen& arg) {
     return op(arg, ctx());
   }
   checkFactorialSize(f, arg);
+  checkZetaSize(f, arg);
   return op(arg, ctx());
 }
 
